@@ -1,0 +1,63 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   rn38_add_gtest(NAME n SOURCES ... LIBS ... [GUI])
+#     A GoogleTest executable under CTest; each case becomes its own CTest test
+#     so `ctest -j` runs them in parallel. GUI links a main() that makes one
+#     QApplication (offscreen platform unless QT_QPA_PLATFORM is set).
+#   rn38_add_fuzzer(NAME n SOURCES ... LIBS ... CORPUS dir)
+#     A libFuzzer target (RN38_FUZZ only) plus a CTest test that replays its
+#     seed corpus.
+#   rn38_add_bench(NAME n SOURCES ... LIBS ...)
+#     A Google Benchmark executable (RN38_BENCH only).
+
+include(GoogleTest)
+
+function(rn38_add_gtest)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  find_package(GTest REQUIRED)
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE rn38_testmain_gui GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE rn38_testmain_core GTest::gtest GTest::gmock)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    RN38_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    RN38_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    RN38_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+function(rn38_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT RN38_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  if(F_CORPUS AND RN38_TESTS)
+    # Replays every seed once; bounded by the corpus size.
+    add_test(NAME fuzz.${F_NAME}
+      COMMAND ${F_NAME} -runs=0 -rss_limit_mb=4096 ${F_CORPUS})
+    set_tests_properties(fuzz.${F_NAME} PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+function(rn38_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${B_NAME} PRIVATE
+    RN38_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    RN38_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set_property(GLOBAL APPEND PROPERTY RN38_BENCHES ${B_NAME})
+endfunction()
