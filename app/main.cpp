@@ -1,12 +1,81 @@
+// rn38: the RN38 remote front panel.
+#include "app/px7widget.h"
+#include "app/tcsplash.h"
+#include "tools/skincheck/skincheck.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle("RN38 Remote");
-    w.resize(1280, 800);
-    w.show();
-    return app.exec();
+    // Options that need no window are handled before a display is touched.
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "--version" || a == "-v" || a == "--check-skin")
+            headless = true;
+    }
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("rn38"));
+    QApplication::setApplicationVersion(QStringLiteral(RN38_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "RN38 Remote: the front panel of an RN38 broadcast audio processor.\n"
+        "The program keeps \"PX7QT.ini\", maps/, presets/ and skins/ in its working folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption workdir(QStringList{QStringLiteral("w"), QStringLiteral("workdir")},
+                               QStringLiteral("Use DIR as the working folder (default: the current folder)."),
+                               QStringLiteral("DIR"));
+    QCommandLineOption checkSkin(QStringLiteral("check-skin"),
+                                 QStringLiteral("Load the skin in FOLDER without a window, print every "
+                                                "report and every missing binding, and exit (nonzero "
+                                                "when the load fails)."),
+                                 QStringLiteral("FOLDER"));
+    parser.addOption(workdir);
+    parser.addOption(checkSkin);
+    parser.process(*app);
+
+    if (parser.isSet(checkSkin)) {
+        QTextStream out(stdout);
+        return rn38CheckSkin(parser.value(checkSkin), out);
+    }
+
+    if (parser.isSet(workdir)) {
+        const QString dir = parser.value(workdir);
+        if (!QDir().mkpath(dir) || !QDir::setCurrent(dir)) {
+            std::fprintf(stderr, "rn38: cannot use working folder %s\n", qPrintable(dir));
+            return 2;
+        }
+    }
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Resources/tavrel_vee.png")));
+
+    auto splashPixmap = std::make_unique<QPixmap>(QStringLiteral(":/Resources/splash.bmp"));
+    auto splash = std::make_unique<tcSplash>(*splashPixmap);
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    auto window = std::make_unique<PX7Widget>(QDir::currentPath());
+    window->show();
+    splash->finish(window.get());
+    splash.reset();
+
+    const int rc = QApplication::exec();
+    window.reset();
+    splashPixmap.reset();
+    app.reset();
+    return rc;
 }

@@ -1,0 +1,187 @@
+#include "app/px7widget.h"
+
+#include "app/applog.h"
+#include "app/tcinifile.h"
+#include "common/gui/msgbox.h"
+#include "common/gui/tcpswdfrontpaneldlg.h"
+#include "gui/skinarchive.h"
+#include "model/tcglobalmap.h"
+#include "model/tcgroups.h"
+#include "model/tcparammap.h"
+#include "store/tcquicksave.h"
+
+#include <QFileInfo>
+
+PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
+{
+    const QString name = settings().getString(QStringLiteral("SKIN"), QStringLiteral("name"),
+                                              QStringLiteral("default")).left(49);
+    const bool isFile = settings().getInt(QStringLiteral("SKIN"), QStringLiteral("file"), 1) != 0;
+    loadSkin(name, isFile);
+    slot_centerMenu();
+}
+
+PX7Widget::~PX7Widget() = default;
+
+void PX7Widget::loadSkin(const QString &name, bool isFile)
+{
+    m_skinName = name;
+    m_skinIsFile = isFile;
+    m_skinReports.clear();
+
+    const QDir skins(pathOf(QStringLiteral("skins")));
+    QString folder = skins.filePath(name);
+    const QString temp = skins.filePath(QStringLiteral("temp_skin_dir"));
+    bool unpacked = false;
+    if (isFile) {
+        // The stored name is an archive's file name; a bare name ("default")
+        // finds "<name>.skin" beside it.
+        QString archive = skins.filePath(name);
+        if (!QFileInfo(archive).isFile() && QFileInfo(archive + QStringLiteral(".skin")).isFile())
+            archive += QStringLiteral(".skin");
+        remove_skin_folder(temp);
+        skins.mkpath(QStringLiteral("temp_skin_dir"));
+        const tcSkinUnpackResult r = unpack_skin_archive(archive, temp);
+        if (!r.ok())
+            m_skinReports << QStringLiteral("Failed attempting to unpack skin \"%1\"").arg(name);
+        folder = temp;
+        unpacked = true;
+    }
+
+    setBench(nullptr);
+    set_master(nullptr);
+    tcBenchModels models;
+    models.map = &paramMap();
+    models.globals = &globalMap();
+    models.ini = &settings();
+    models.window = this;
+    auto *bench = new tcPX7Bench(this, folder, models);
+    if (bench->load_skin() != 0)
+        m_skinReports << QString::fromStdString(bench->lastReport());
+    bench->layoutWindow();
+    set_master(bench);
+    setBench(bench);
+
+    if (tcControlGroupMain *main = bench->mainGroup()) {
+        const auto q = Qt::QueuedConnection;
+        connect(main, &tcControlGroup::sig_about, this, &tcApWidget::slot_about, q);
+        connect(main, &tcControlGroup::sig_pset_take, this, &tcApWidget::slot_preset_take, q);
+        connect(main, &tcControlGroup::sig_pset_save, this, &tcApWidget::slot_preset_save, q);
+        connect(main, &tcControlGroup::sig_diff_current, this, &tcApWidget::slot_diff_current, q);
+        connect(main, &tcControlGroup::sig_online, this, &tcApWidget::slot_menu_on_line, q);
+        connect(main, &tcControlGroup::sig_exit_app, this, &tcApWidget::slot_exitMenu, q);
+        connect(main, &tcControlGroup::sig_minimize, this, &tcApWidget::slot_minimize, q);
+        connect(main, &tcControlGroup::sig_pset_dlg, this, &tcApWidget::slot_preset_dlg, q);
+        connect(main, &tcControlGroup::sig_device_dlg, this, &tcApWidget::slot_device_dlg, q);
+    }
+    if (tcControlGroup *sys = bench->group(tcGroupId::System)) {
+        const auto q = Qt::QueuedConnection;
+        connect(sys, &tcControlGroup::sig_password, this, &tcApWidget::slot_password_dlg, q);
+        connect(sys, &tcControlGroup::sig_fppasswd, this, &PX7Widget::slot_fppasswd_dlg, q);
+        connect(sys, &tcControlGroup::sig_gui_access, this, &tcApWidget::slot_gui_access, q);
+        connect(sys, &tcControlGroup::sig_gui_lock, this, &tcApWidget::slot_gui_lock, q);
+        connect(sys, &tcControlGroup::sig_choose_skin, this, &PX7Widget::slot_choose_skin, q);
+        connect(sys, &tcControlGroup::sig_event_dlg, this, &tcApWidget::slot_event_dlg,
+                Qt::DirectConnection);
+    }
+    if (unpacked)
+        remove_skin_folder(temp);
+
+    writeStatusToBench();
+    benchOnlineCheck(onlineMode());
+    bench->refreshAllGroups();
+    update();
+}
+
+void PX7Widget::benchStatus(int which, const QString &text, int colour)
+{
+    static constexpr int kTags[3] = {tcControlGroupMain::STAT_ONLINE, tcControlGroupMain::STAT_MAP,
+                                     tcControlGroupMain::STAT_PRESET};
+    if (bench() && bench()->mainGroup() && which >= 0 && which < 3)
+        bench()->mainGroup()->setStatus(kTags[which], text.toLatin1().constData(), colour);
+}
+
+void PX7Widget::benchOnlineCheck(bool on)
+{
+    if (bench() && bench()->mainGroup())
+        bench()->mainGroup()->setOnlineCheck(on);
+}
+
+void PX7Widget::benchLinkDown()
+{
+    if (bench())
+        bench()->linkDown();
+}
+
+void PX7Widget::benchFeedMeters(const uint8_t *packet, std::size_t size)
+{
+    if (bench())
+        bench()->feedMeters(std::span<const uint8_t>(packet, size));
+}
+
+void PX7Widget::slot_choose_skin()
+{
+    if (chooseSkin())
+        loadSkin(m_skinName, m_skinIsFile);
+}
+
+void PX7Widget::slot_fppasswd_dlg()
+{
+    if (!requireOnline(QStringLiteral("Front Panel Password")))
+        return;
+    tcGlobalMap &g = globalMap();
+    tcPswdFrontPanelDlg dlg(this, g.getInt(1000), g.getInt(1002), g.getBool(1001));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    g.setInt(1002, dlg.access, 0);
+    g.setInt(1000, dlg.word, 0);
+    g.setBool(1001, dlg.locked, 0);
+}
+
+void PX7Widget::quickSave()
+{
+    quickSaveStore().save(paramMap());
+}
+
+void PX7Widget::quickCompare()
+{
+    quickSaveStore().toggle(paramMap());
+}
+
+void PX7Widget::slot_map_settings_dirty()
+{
+    sendDirtyParams(sender(), paramMap(), sendFlags());
+}
+
+void PX7Widget::slot_gui_settings_dirty()
+{
+    tcParamFlags &flags = refreshFlags();
+    for (uint16_t id = tcParamMap::firstId(); id != 65535; id = tcParamMap::nextId(id)) {
+        for (uint16_t ch = 0; ch < 2; ++ch) {
+            if (flags.take(id, ch) && bench())
+                bench()->refreshParam(id, ch);
+            if (tcParamMap::isChannelIndependent(id))
+                break;
+        }
+    }
+}
+
+void PX7Widget::slot_map_globals_dirty()
+{
+    sendGlobals(sender(), globalMap(), &globalSendFlags(), true);
+}
+
+void PX7Widget::slot_gui_globals_dirty()
+{
+    tcGlobalFlags &flags = globalRefreshFlags();
+    for (uint16_t id = tcGlobalMap::firstGlobal(); id != 65535; id = tcGlobalMap::nextGlobal(id, false)) {
+        if (!flags.take(id) || !bench())
+            continue;
+        if (id == 9000)
+            Q_EMIT sig_crc_check();
+        else if (id == 1000 || id == 1001 || id == 1002)
+            continue;
+        else
+            bench()->refreshGlobal(id);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// PX7Widget: the main window. Adds to tcApWidget the processor screen (skin
+// loading into a tcPX7Bench) and the four model-change slots that send marked
+// values to the processor and refresh marked controls. GUI thread only.
+
+#include "app/tcapwidget.h"
+#include "model/tcpx7bench.h"
+
+class PX7Widget : public tcApWidget, public tcBenchWindow
+{
+    Q_OBJECT
+public:
+    explicit PX7Widget(const QString &startDir);
+    ~PX7Widget() override;
+
+    // Loads a skin folder or archive from the skins folder; the host keeps the
+    // name even when the load fails (the loader reports why).
+    void loadSkin(const QString &name, bool isFile);
+    const QString &skinName() const { return m_skinName; }
+    bool skinIsFile() const { return m_skinIsFile; }
+    // Reports of the last skin load.
+    const QStringList &skinReports() const { return m_skinReports; }
+
+    // tcBenchWindow
+    void quickSave() override;
+    void quickCompare() override;
+
+public Q_SLOTS:
+    void slot_choose_skin() override;
+    void slot_fppasswd_dlg();
+    void slot_map_settings_dirty() override;
+    void slot_gui_settings_dirty() override;
+    void slot_map_globals_dirty() override;
+    void slot_gui_globals_dirty() override;
+
+protected:
+    void benchStatus(int which, const QString &text, int colour) override;
+    void benchOnlineCheck(bool on) override;
+    void benchLinkDown() override;
+    void benchFeedMeters(const uint8_t *packet, std::size_t size) override;
+
+private:
+    QStringList m_skinReports;
+};

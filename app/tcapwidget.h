@@ -1,0 +1,242 @@
+#pragma once
+// tcApWidget: the main window's processor-independent half. Creates and owns
+// every application-wide object (settings, maps and flag sets, preset table,
+// device list, meter receiver, the transport while the link is wanted), the
+// pop-up menu and the four timers, and runs the link's life (on-line mode,
+// log-in, meters, ping). GUI thread, except the tcLinkEvents and transport
+// callbacks, which come on the link's receive thread and only store atomics
+// or emit queued signals.
+
+#include "gui/tczuzadwidget.h"
+#include "link/msgcodec.h"
+#include "link/tclinkstate.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QAction;
+class QMenu;
+class QTimer;
+class tcIniFile;
+class tcParamMap;
+class tcParamFlags;
+class tcGlobalMap;
+class tcGlobalFlags;
+class tcPresetTable;
+class tcQuickSave;
+class tcDeviceList;
+class tcQTcpClient;
+class tcSocketLib;
+class tcSplash;
+class tcPX7Bench;
+class tcFileDownloader;
+class METERIFACE;
+
+class tcApWidget : public tcZUZadWidget, public tcLinkEvents
+{
+    Q_OBJECT
+public:
+    // Actions of the pop-up menu, one each.
+    enum Action {
+        ActAbout, ActCenter, ActChooseSkin, ActExit, ActDevices, ActOnline, ActLoginPassword,
+        ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
+        ActionCount
+    };
+
+    // Everything is kept below `startDir` (settings, maps, presets, skins).
+    explicit tcApWidget(const QString &startDir);
+    ~tcApWidget() override;
+
+    // The link (connection lifecycle).
+    void setOnlineMode(bool wanted);
+    bool isOnline() const { return linkIsOnline(m_onlineMode, m_linkState); }
+    // The online test: true when online, else an information box with `title`
+    // and "You must be online.".
+    bool requireOnline(const QString &title);
+
+    bool onlineMode() const { return m_onlineMode; }
+    tcLinkState linkState() const { return m_linkState; }
+    const QString &statusText() const { return m_status[0].text; }
+    int statusColour() const { return m_status[0].colour; }
+    const QString &deviceText() const { return m_status[1].text; }
+    const QString &presetText() const { return m_status[2].text; }
+    int presetColour() const { return m_status[2].colour; }
+
+    // Application-wide objects.
+    const QDir &startDir() const { return m_startDir; }
+    QString pathOf(const QString &relative) const { return m_startDir.filePath(relative); }
+    tcIniFile &settings() const { return *m_settings; }
+    tcParamMap &paramMap() const { return *m_params; }
+    tcGlobalMap &globalMap() const { return *m_globals; }
+    tcParamFlags &sendFlags() const { return *m_sendFlags; }
+    tcParamFlags &refreshFlags() const { return *m_refreshFlags; }
+    tcGlobalFlags &globalSendFlags() const { return *m_globalSendFlags; }
+    tcGlobalFlags &globalRefreshFlags() const { return *m_globalRefreshFlags; }
+    tcPresetTable &presetTable() const { return *m_presets; }
+    tcDeviceList &deviceList() const { return *m_devices; }
+    tcQuickSave &quickSaveStore() const { return *m_quickSave; }
+    METERIFACE *meters() const { return m_meters.get(); }
+    // The transport as a sender (null while off-line).
+    tcMsgSender *sender() const;
+    tcQTcpClient *transport() const { return m_tcp.get(); }
+    tcPX7Bench *bench() const { return m_bench; }
+
+    QMenu *popupMenu() const { return m_menu; }
+    QAction *action(Action a) const { return m_actions[a]; }
+    tcSplash *aboutSplash() const { return m_aboutSplash.get(); }
+
+    // The processor's version as last received (0.0.0 and empty texts after a
+    // change of the link state). Thread safe.
+    tcVersionInfo version() const;
+    void resetVersion();
+
+    void setStatus(const QString &text, int colour);
+    void setDeviceText(const QString &text, int colour);
+    void setPresetText(const QString &text, int colour);
+
+    // The program's name of an executable next to it or in the start folder:
+    // `base` on this platform, or `base`.exe where that is the platform's name.
+    QString findTool(const QString &base) const;
+
+    // Runs the skin chooser; on OK stores the choice in the settings and
+    // returns true (loading it is the caller's).
+    bool chooseSkin();
+
+    // Shows the pop-up menu at a global position.
+    void show_context_menu(int global_x, int global_y) override;
+
+    // tcLinkEvents (receive thread).
+    void storeVersion(const tcVersionInfo &info) override;
+    void loginResult(uint16_t result) override;
+    void summaryChanged() override;
+    void flashReply(const tcFlashReply &reply) override;
+
+Q_SIGNALS:
+    void sig_map_settings_dirty();
+    void sig_gui_settings_dirty();
+    void sig_map_globals_dirty();
+    void sig_gui_globals_dirty();
+    void sig_crc_check();
+    void sig_connecting();
+    void sig_connect();
+    void sig_connect_accepted();
+    void sig_connect_rejected();
+    void sig_disconnect();
+    void sig_summary_changed();
+    void sig_recv_version(int major, int minor, int build, const QString &text1,
+                          const QString &text2, const QString &text3);
+    void sig_preset_pkg_install();
+    void sig_startup_connect();
+
+public Q_SLOTS:
+    void slot_about();
+    void slot_centerMenu();
+    virtual void slot_choose_skin();
+    void slot_exitMenu();
+    void slot_minimize();
+    void slot_device_dlg();
+    void slot_menu_on_line();
+    void slot_startup_connect();
+    void slot_password_dlg();
+    void slot_version_dlg();
+    void slot_swup_dlg();
+    void slot_panel_dlg();
+    void slot_netsrvr_dlg();
+    virtual void slot_preset_take();
+    virtual void slot_preset_save();
+    virtual void slot_preset_dlg();
+    virtual void slot_diff_current();
+    virtual void slot_preset_pkg_install();
+    void slot_gui_access() {}
+    void slot_gui_lock() {}
+    void slot_event_dlg() {}
+
+    void slot_connecting();
+    void slot_connect();
+    void slot_connect_accepted();
+    void slot_connect_rejected();
+    void slot_disconnect();
+    void slot_ping_timer();
+    void slot_meter_timer();
+    void slot_animate_timer();
+    void slot_crc_check();
+
+    virtual void slot_map_settings_dirty() {}
+    virtual void slot_gui_settings_dirty() {}
+    virtual void slot_map_globals_dirty() {}
+    virtual void slot_gui_globals_dirty() {}
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    // Installs a new bench (null removes it); the host owns it.
+    void setBench(tcPX7Bench *bench);
+    // Writes the three status texts to the bench.
+    void writeStatusToBench();
+
+    // What the processor screen does with the link's news; PX7Widget binds
+    // them to its bench. Called only while a bench exists.
+    virtual void benchStatus(int which, const QString &text, int colour) {}
+    virtual void benchOnlineCheck(bool on) {}
+    virtual void benchLinkDown() {}
+    virtual void benchFeedMeters(const uint8_t *packet, std::size_t size) {}
+
+    QString m_skinName;
+    bool m_skinIsFile = false;
+
+private:
+    struct StatusText {
+        QString text;
+        int colour = 0;
+    };
+
+    void createMenu();
+    void createTimers();
+    void shutdown();
+    static void onTcpData(void *context, const uint8_t *bytes, int count);
+    static void onTcpStatus(void *context, int status);
+
+    QDir m_startDir;
+    std::unique_ptr<tcIniFile> m_settings;
+    std::unique_ptr<tcParamFlags> m_sendFlags;
+    std::unique_ptr<tcParamFlags> m_refreshFlags;
+    std::unique_ptr<tcGlobalFlags> m_globalSendFlags;
+    std::unique_ptr<tcGlobalFlags> m_globalRefreshFlags;
+    std::unique_ptr<tcGlobalMap> m_globals;
+    std::unique_ptr<tcParamMap> m_params;
+    std::unique_ptr<tcQuickSave> m_quickSave;
+    std::unique_ptr<METERIFACE> m_meters;
+    std::unique_ptr<tcDeviceList> m_devices;
+    std::unique_ptr<tcPresetTable> m_presets;
+    std::unique_ptr<tcSocketLib> m_socketLib;
+    std::unique_ptr<tcQTcpClient> m_tcp;
+    tcMsgAssembler m_assembler;
+    tcLinkModels m_linkModels;
+
+    QMenu *m_menu = nullptr;
+    std::array<QAction *, ActionCount> m_actions{};
+    QTimer *m_meterTimer = nullptr;
+    QTimer *m_animateTimer = nullptr;
+    QTimer *m_pingTimer = nullptr;
+    QTimer *m_checkTimer = nullptr;
+    std::unique_ptr<tcSplash> m_aboutSplash;
+    tcPX7Bench *m_bench = nullptr;
+
+    bool m_onlineMode = false;
+    tcLinkState m_linkState = tcLinkState::None;
+    std::array<StatusText, 3> m_status;
+
+    mutable std::mutex m_versionMutex;
+    tcVersionInfo m_version;
+
+    // The running firmware download, the receiver of FLASH_REPLY.
+    std::mutex m_downloaderMutex;
+    tcFileDownloader *m_downloader = nullptr;
+
+    bool m_shutDown = false;
+};

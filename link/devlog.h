@@ -1,0 +1,7 @@
+// Logging category of the device side of the link (device list, downloader, boot server).
+// Quiet by default: warnings and above only.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLinkDev)

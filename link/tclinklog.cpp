@@ -1,0 +1,3 @@
+#include "tclinklog.h"
+
+Q_LOGGING_CATEGORY(lcLink, "rn38.link", QtWarningMsg)

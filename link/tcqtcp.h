@@ -1,0 +1,129 @@
+#pragma once
+// TCP transport of the control link: one connection kept open by its own receive thread,
+// which connects, reconnects, reads and hands every chunk of bytes to the data callback.
+// Owner: the main window, only while the link is wanted. Threads: the receive thread
+// (open, receive, onData, status 1/2/most 0) and the caller's thread (send, destroy,
+// status 0 after a send error, status 3). Knows nothing of messages.
+
+#include "msgcodec.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+// Status codes passed to onStatus.
+enum : int {
+    TCP_STATUS_CLOSED = 0,     // the socket was closed
+    TCP_STATUS_UP = 1,         // the link is up
+    TCP_STATUS_CONNECTING = 2, // a connection attempt starts
+    TCP_STATUS_DESTROYED = 3,  // the transport is being destroyed (its thread has ended)
+};
+
+// Copied in at creation; either function may be null.
+struct tcQTcpCallbacks
+{
+    void *context = nullptr;
+    void (*onData)(void *context, const uint8_t *bytes, int count) = nullptr;
+    void (*onStatus)(void *context, int status) = nullptr;
+};
+
+class tcQTcp;
+
+// The thread that drives a transport.
+class tcQTcpThrd final : public QThread
+{
+public:
+    explicit tcQTcpThrd(tcQTcp *tcp) : m_tcp(tcp) {}
+
+protected:
+    void run() override;
+
+private:
+    tcQTcp *m_tcp;
+};
+
+class tcQTcp : public tcMsgSender
+{
+public:
+    static constexpr int kBufferSize = 8192;
+    static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr int kReadWaitMs = 5000;
+    static constexpr int kSendLimitMs = 2000;
+
+    // Destroy: ends the thread (waiting for it), closes the socket without a status 0,
+    // then reports status 3. Never call it from inside a callback.
+    ~tcQTcp() override;
+    tcQTcp(const tcQTcp &) = delete;
+    tcQTcp &operator=(const tcQTcp &) = delete;
+
+    // Opens the connection; called by the receive thread. True when it is usable.
+    virtual bool open() = 0;
+
+    // Thread safe. Sends the whole block, waiting at most 2 s; returns the count sent, or
+    // -1 (not connected, or an error, which closes the link). A send that delivered
+    // nothing within the limit closes the link too; a partial send returns its count.
+    int send(const uint8_t *bytes, int count) override;
+    // Receive thread. Count read, 0 when nothing is waiting, -1 when the link is closed.
+    int receive(uint8_t *buffer, int size);
+    // Thread safe. Clears `connected`; closes the socket if any and reports status 0.
+    void close();
+
+    bool isConnected() const { return m_connected.load(std::memory_order_acquire) != 0; }
+    uint16_t port() const { return m_port; }
+    // Shortens the 2 s send limit (tests).
+    void setSendLimitMs(int ms) { m_sendLimitMs.store(ms, std::memory_order_relaxed); }
+
+protected:
+    tcQTcp(uint16_t port, const tcQTcpCallbacks &callbacks);
+    // Creates and starts the thread; the derived constructor calls it last, once the
+    // object is complete.
+    void start();
+    // Ends the thread and closes the socket; the derived destructor calls it first, so
+    // the thread never sees a half-destroyed object. Idempotent.
+    void shutdown();
+
+    void status(int code);
+    // Waits until `fd` has `events` or the wake-up is signalled; true when the events
+    // came, false on time-out, error or wake-up.
+    bool waitFor(int fd, short events, int timeoutMs);
+
+    std::atomic<uint8_t> m_closing{0};
+    std::atomic<uint8_t> m_connected{0};
+    const uint16_t m_port;
+    std::atomic<int> m_socket{-1};
+    std::recursive_mutex m_mutex;  // serialises open, close and the shutdown
+    std::shared_mutex m_ioLock;    // shared around every use of the handle, exclusive to close it
+    std::mutex m_sendMutex;        // one send at a time, so blocks never interleave
+
+private:
+    friend class tcQTcpThrd;
+    void threadBody();
+
+    const tcQTcpCallbacks m_callbacks;
+    uint8_t m_buffer[kBufferSize];
+    std::unique_ptr<tcQTcpThrd> m_thread;
+    int m_wakeFd = -1;  // eventfd that ends any wait of the thread when closing
+    std::atomic<int> m_sendLimitMs{kSendLimitMs};
+    bool m_shutDown = false;
+};
+
+// The program's transport: a client of one processor.
+class tcQTcpClient final : public tcQTcp
+{
+public:
+    // Starts connecting to `address` (dotted IPv4 text) : `port` at once.
+    tcQTcpClient(const std::string &address, uint16_t port, const tcQTcpCallbacks &callbacks);
+    ~tcQTcpClient() override;
+
+    bool open() override;
+    // The remote IPv4 address in host byte order (0 for text that is not an address).
+    uint32_t address() const { return m_address; }
+
+private:
+    uint32_t m_address = 0;
+};

@@ -1,0 +1,25 @@
+# Included from model/CMakeLists.txt after core.cmake.
+#   bindings  - binding tables of the ten control groups (pure data, no Qt)
+#   modelgui  - processor bench and control groups, on the skin toolkit
+
+add_library(bindings STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/bindings.h
+)
+target_include_directories(bindings PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+# gui and appcore are defined by folders configured after this one; they are linked by
+# name and resolved when the build files are generated.
+add_library(modelgui STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/tccontrolgroup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tccontrolgroup.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcgfx.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcgfx.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcgroupmain.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcgroups.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcgroups.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcpx7bench.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tcpx7bench.h
+)
+target_include_directories(modelgui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+target_link_libraries(modelgui PUBLIC bindings model gui appcore Qt6::Widgets)

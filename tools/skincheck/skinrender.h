@@ -1,0 +1,18 @@
+// Offscreen picture of a skin as the program shows it: the background, the
+// main block and one processing block, with every control at the processor's
+// default settings and steady demo readings on meters and graphs. Used by
+// the skinshot tool and the skin tests. GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Processing block names, in the program's group order after "main":
+// input, filter, expander, de-esser, parametric, compressor, mblimiter,
+// output, system.
+QStringList skinBlockNames();
+
+// Renders `folder` with the block `block` (one of skinBlockNames()) on the
+// panel. A null image and `error` when the skin does not load.
+QImage renderSkin(const QString &folder, const QString &block, QString *error = nullptr);
