@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QStyleFactory>
 #include <QTextStream>
 
@@ -42,8 +44,17 @@ int main(int argc, char **argv)
                                                 "report and every missing binding, and exit (nonzero "
                                                 "when the load fails)."),
                                  QStringLiteral("FOLDER"));
+    QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+                                 QStringLiteral("Close the window after SECONDS (demos and screenshots)."),
+                                 QStringLiteral("SECONDS"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("With --quit-after: save the window as a PNG in FILE "
+                                                 "just before closing."),
+                                  QStringLiteral("FILE"));
     parser.addOption(workdir);
     parser.addOption(checkSkin);
+    parser.addOption(quitAfter);
+    parser.addOption(screenshot);
     parser.process(*app);
 
     if (parser.isSet(checkSkin)) {
@@ -72,6 +83,17 @@ int main(int argc, char **argv)
     window->show();
     splash->finish(window.get());
     splash.reset();
+
+    if (parser.isSet(quitAfter)) {
+        const int ms = int(parser.value(quitAfter).toDouble() * 1000.0);
+        const QString shot = parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath()
+                                                      : QString();
+        QTimer::singleShot(ms, window.get(), [w = window.get(), shot] {
+            if (!shot.isEmpty() && !w->grab().save(shot, "PNG"))
+                std::fprintf(stderr, "rn38: cannot write %s\n", qPrintable(shot));
+            w->close();
+        });
+    }
 
     const int rc = QApplication::exec();
     window.reset();

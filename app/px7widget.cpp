@@ -150,11 +150,15 @@ void PX7Widget::quickCompare()
 
 void PX7Widget::slot_map_settings_dirty()
 {
+    if (isShutDown())
+        return;
     sendDirtyParams(sender(), paramMap(), sendFlags());
 }
 
 void PX7Widget::slot_gui_settings_dirty()
 {
+    if (isShutDown())
+        return;
     tcParamFlags &flags = refreshFlags();
     for (uint16_t id = tcParamMap::firstId(); id != 65535; id = tcParamMap::nextId(id)) {
         for (uint16_t ch = 0; ch < 2; ++ch) {
@@ -168,11 +172,15 @@ void PX7Widget::slot_gui_settings_dirty()
 
 void PX7Widget::slot_map_globals_dirty()
 {
+    if (isShutDown())
+        return;
     sendGlobals(sender(), globalMap(), &globalSendFlags(), true);
 }
 
 void PX7Widget::slot_gui_globals_dirty()
 {
+    if (isShutDown())
+        return;
     tcGlobalFlags &flags = globalRefreshFlags();
     for (uint16_t id = tcGlobalMap::firstGlobal(); id != 65535; id = tcGlobalMap::nextGlobal(id, false)) {
         if (!flags.take(id) || !bench())

@@ -1,6 +1,7 @@
 #include "app/tcapwidget.h"
 
 #include "app/applog.h"
+#include "app/presetstate.h"
 #include "app/tcinifile.h"
 #include "app/tcsplash.h"
 #include "common/gui/msgbox.h"
@@ -96,6 +97,7 @@ tcApWidget::tcApWidget(const QString &startDir)
         QPixmap(QStringLiteral(":/Resources/") + QLatin1String(name)); // warms the pixmap cache
 
     // Model objects, in their fixed order.
+    createPresetState();
     m_sendFlags = std::make_unique<tcParamFlags>();
     m_refreshFlags = std::make_unique<tcParamFlags>();
     m_globalSendFlags = std::make_unique<tcGlobalFlags>();
@@ -367,12 +369,16 @@ bool tcApWidget::requireOnline(const QString &title)
 
 void tcApWidget::slot_connecting()
 {
+    if (m_shutDown)
+        return;
     m_linkState = tcLinkState::Trying;
     setStatus(QStringLiteral("Trying.."), 2);
 }
 
 void tcApWidget::slot_connect()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench)
         return;
     if (m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("forceconnect"), 0) != 0) {
@@ -387,6 +393,8 @@ void tcApWidget::slot_connect()
 
 void tcApWidget::slot_connect_accepted()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench)
         return;
     m_linkState = tcLinkState::Online;
@@ -399,6 +407,8 @@ void tcApWidget::slot_connect_accepted()
 
 void tcApWidget::slot_connect_rejected()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench)
         return;
     tcPswdEntryDlg dlg(this, false);
@@ -417,6 +427,8 @@ void tcApWidget::slot_connect_rejected()
 
 void tcApWidget::slot_disconnect()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench)
         return;
     const tcLinkState previous = m_linkState;
@@ -425,18 +437,23 @@ void tcApWidget::slot_disconnect()
     if (previous != tcLinkState::Trying) {
         m_presets->clearRange(0, tcPresetTable::kRows);
         Q_EMIT sig_summary_changed();
+        presetLinkDown();
     }
     benchLinkDown();
 }
 
 void tcApWidget::slot_ping_timer()
 {
+    if (m_shutDown)
+        return;
     if (m_tcp && m_tcp->isConnected())
         sendPing(sender());
 }
 
 void tcApWidget::slot_meter_timer()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench || m_linkState != tcLinkState::Online || !m_meters)
         return;
     METERIFACE::Packet packet;
@@ -452,6 +469,8 @@ void tcApWidget::slot_animate_timer()
 
 void tcApWidget::slot_crc_check()
 {
+    if (m_shutDown)
+        return;
     if (!m_bench || !m_params)
         return;
     uint32_t settingsCrc = 0, settingsCount = 0, inputCrc = 0, inputCount = 0;
@@ -507,6 +526,7 @@ bool tcApWidget::chooseSkin()
     const bool canPack = !find_skin_bundler(tcSkinDlg::default_tool_folders()).isEmpty() ||
                          !findTool(QStringLiteral("SkinBundler")).isEmpty();
     tcSkinDlg dlg(this, pathOf(QStringLiteral("skins")), canPack ? 15 : 1);
+    dlg.set_tool_folders({m_startDir.absolutePath(), QCoreApplication::applicationDirPath()});
     if (dlg.exec() != QDialog::Accepted)
         return false;
     m_skinName = dlg.chosen_name();
@@ -554,6 +574,8 @@ void tcApWidget::slot_menu_on_line()
 
 void tcApWidget::slot_startup_connect()
 {
+    if (m_shutDown)
+        return;
     setOnlineMode(m_onlineMode);
 }
 
@@ -619,14 +641,6 @@ void tcApWidget::slot_netsrvr_dlg()
     dlg.exec();
 }
 
-void tcApWidget::slot_preset_take() {}
-void tcApWidget::slot_preset_save() {}
-void tcApWidget::slot_preset_dlg() {}
-void tcApWidget::slot_diff_current() {}
-void tcApWidget::slot_preset_pkg_install()
-{
-    m_startDir.mkpath(QStringLiteral("presets/autoload"));
-}
 
 // ---- shutdown -------------------------------------------------------------------
 
@@ -663,6 +677,7 @@ void tcApWidget::shutdown()
     m_globals.reset();
     m_globalSendFlags.reset();
     m_globalRefreshFlags.reset();
+    destroyPresetState();
     m_presets.reset();
     m_devices.reset();
     if (m_settings)

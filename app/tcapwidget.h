@@ -86,6 +86,9 @@ public:
     tcMsgSender *sender() const;
     tcQTcpClient *transport() const { return m_tcp.get(); }
     tcPX7Bench *bench() const { return m_bench; }
+    // True once the window has closed and its objects are gone; queued slots
+    // that arrive later do nothing.
+    bool isShutDown() const { return m_shutDown; }
 
     QMenu *popupMenu() const { return m_menu; }
     QAction *action(Action a) const { return m_actions[a]; }
@@ -116,6 +119,10 @@ public:
     void loginResult(uint16_t result) override;
     void summaryChanged() override;
     void flashReply(const tcFlashReply &reply) override;
+    // Preset transfers (presetcommands.cpp).
+    tcParamMap *grabberMap() override;
+    void grabDone() override;
+    void presetEntryArrived(int index) override;
 
 Q_SIGNALS:
     void sig_map_settings_dirty();
@@ -190,6 +197,14 @@ protected:
     bool m_skinIsFile = false;
 
 private:
+    // The preset side of the window: grabber, pusher, the take window and
+    // whatever the preset commands keep. Defined in presetcommands.cpp.
+    struct tcPresetState;
+    void createPresetState();
+    void destroyPresetState();
+    // The link went down: transfers waiting on the grabber or pusher end.
+    void presetLinkDown();
+
     struct StatusText {
         QString text;
         int colour = 0;
@@ -215,6 +230,7 @@ private:
     std::unique_ptr<tcPresetTable> m_presets;
     std::unique_ptr<tcSocketLib> m_socketLib;
     std::unique_ptr<tcQTcpClient> m_tcp;
+    std::unique_ptr<tcPresetState> m_presetState;
     tcMsgAssembler m_assembler;
     tcLinkModels m_linkModels;
 
