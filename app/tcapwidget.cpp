@@ -228,6 +228,7 @@ void tcApWidget::setStatus(const QString &text, int colour)
 {
     m_status[0] = {text, colour};
     writeStatusToBench();
+    Q_EMIT sig_status_text(text, colour);
 }
 
 void tcApWidget::setDeviceText(const QString &text, int colour)
@@ -305,6 +306,16 @@ void tcApWidget::flashReply(const tcFlashReply &reply)
 
 // ---- the link -----------------------------------------------------------------
 
+uint16_t tcApWidget::meterPort() const
+{
+    return m_meters ? m_meters->port() : 0;
+}
+
+uint8_t tcApWidget::meterStream() const
+{
+    return m_meters ? m_meters->streamNumber() : 0;
+}
+
 tcMsgSender *tcApWidget::sender() const
 {
     return m_tcp.get();
@@ -333,6 +344,8 @@ void tcApWidget::onTcpStatus(void *context, int status)
 void tcApWidget::setOnlineMode(bool wanted)
 {
     m_onlineMode = wanted;
+    if (wanted)
+        m_rejected = false;
     m_actions[ActOnline]->setChecked(wanted);
     if (m_bench)
         benchOnlineCheck(wanted);
@@ -414,6 +427,7 @@ void tcApWidget::slot_connect_rejected()
     tcPswdEntryDlg dlg(this, false);
     if (dlg.exec() != QDialog::Accepted) {
         setOnlineMode(false);
+        m_rejected = true;
         setStatus(QStringLiteral("Rejected"), 1);
         return;
     }
@@ -433,7 +447,10 @@ void tcApWidget::slot_disconnect()
         return;
     const tcLinkState previous = m_linkState;
     m_linkState = tcLinkState::Offline;
-    setStatus(QStringLiteral("Offline"), m_onlineMode ? 1 : 0);
+    // The old transport's last report comes after "Rejected" was shown; the
+    // reason stays on screen.
+    if (!m_rejected)
+        setStatus(QStringLiteral("Offline"), m_onlineMode ? 1 : 0);
     if (previous != tcLinkState::Trying) {
         m_presets->clearRange(0, tcPresetTable::kRows);
         Q_EMIT sig_summary_changed();

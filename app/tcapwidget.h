@@ -82,6 +82,10 @@ public:
     tcDeviceList &deviceList() const { return *m_devices; }
     tcQuickSave &quickSaveStore() const { return *m_quickSave; }
     METERIFACE *meters() const { return m_meters.get(); }
+    // The meter receiver's UDP port (0 when none could be bound) and the
+    // stream number announced by the last METER_START.
+    uint16_t meterPort() const;
+    uint8_t meterStream() const;
     // The transport as a sender (null while off-line).
     tcMsgSender *sender() const;
     tcQTcpClient *transport() const { return m_tcp.get(); }
@@ -140,6 +144,8 @@ Q_SIGNALS:
                           const QString &text2, const QString &text3);
     void sig_preset_pkg_install();
     void sig_startup_connect();
+    // Every change of the connection status text (for displays beyond the skin).
+    void sig_status_text(const QString &text, int colour);
 
 public Q_SLOTS:
     void slot_about();
@@ -244,6 +250,9 @@ private:
     tcPX7Bench *m_bench = nullptr;
 
     bool m_onlineMode = false;
+    // A refused log-in was cancelled: the "Rejected" text stays until the
+    // link is wanted again.
+    bool m_rejected = false;
     tcLinkState m_linkState = tcLinkState::None;
     std::array<StatusText, 3> m_status;
 
