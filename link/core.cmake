@@ -6,8 +6,7 @@ add_library(msgcodec STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tclinkstate.h)
 target_include_directories(msgcodec PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR})
 target_link_libraries(msgcodec PUBLIC model store)
-# Any socket call in the codec fails to compile.
-target_compile_definitions(msgcodec PRIVATE RN38_NO_SOCKETS)
+# msgcodec.cpp poisons the socket calls: any use of them there fails to compile.
 set_target_properties(msgcodec PROPERTIES AUTOMOC OFF)
 
 # link: socket transport (tcQTcp, tcQTcpClient, tcQTcpThrd), socket-library layer,

@@ -33,12 +33,18 @@ METERIFACE::METERIFACE(void *notifyContext, NotifyFn notify, const tcMeterPorts 
         ::close(fd);
     }
     if (m_socket < 0) {
-        qCWarning(lcLink) << "meter stream: no UDP port free in" << ports.first << "+" << ports.count;
+        qCDebug(lcLink) << "meter stream: no UDP port free in" << ports.first << "+" << ports.count;
         return;
     }
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread = std::make_unique<tcMeterThrd>(this);
     m_thread->start(QThread::HighPriority);
+}
+
+void tcMeterThrd::run()
+{
+    m_meter->run();
+    m_done.store(true, std::memory_order_release);
 }
 
 METERIFACE::~METERIFACE() { close(); }
@@ -53,6 +59,8 @@ void METERIFACE::close()
     if (m_thread) {
         while (!m_thread->wait(1))
             qCDebug(lcLink, "Sleeping in METERIFACE::close()  %c", m_thread->isRunning() ? 'R' : 'X');
+        while (!m_thread->done() && m_thread->isRunning())
+            QThread::yieldCurrentThread();
         m_thread.reset();
     }
     if (m_socket >= 0) {

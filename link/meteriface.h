@@ -18,6 +18,24 @@ inline constexpr char kMeterMagic[] = "GBMAP_METERMSG__";  // first 16 bytes, no
 inline constexpr std::size_t kMeterMagicSize = 16;
 inline constexpr uint8_t kMeterPacketType = 1;
 
+class METERIFACE;
+
+// The receive thread of a METERIFACE.
+class tcMeterThrd final : public QThread
+{
+public:
+    explicit tcMeterThrd(METERIFACE *meter) : m_meter(meter) {}
+    // True once run() has returned; everything it did is then visible to the caller.
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+
+protected:
+    void run() override;
+
+private:
+    METERIFACE *m_meter;
+    std::atomic<bool> m_done{false};
+};
+
 // Where the receiver may bind. The program uses the defaults; tests pass their own range.
 struct tcMeterPorts
 {
@@ -62,6 +80,7 @@ public:
     static bool isValidPacket(const uint8_t *data, std::size_t size, uint8_t streamNumber);
 
 private:
+    friend class tcMeterThrd;
     void run();
 
     uint16_t m_port = 0;
@@ -73,7 +92,7 @@ private:
     std::mutex m_latestMutex;  // guards m_latest and m_hasNew as one step
     Packet m_latest{};
     bool m_hasNew = false;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<tcMeterThrd> m_thread;
     int m_socket = -1;
     int m_wakeFd = -1;
     std::atomic<uint8_t> m_stopping{0};

@@ -29,7 +29,18 @@ int msSince(Clock::time_point t0)
 
 // ---- Thread ----------------------------------------------------------------------
 
-void tcQTcpThrd::run() { m_tcp->threadBody(); }
+void tcQTcpThrd::run()
+{
+    m_tcp->threadBody();
+    m_done.store(true, std::memory_order_release);
+}
+
+void tcQTcpThrd::join()
+{
+    wait();
+    while (!m_done.load(std::memory_order_acquire) && isRunning())
+        QThread::yieldCurrentThread();
+}
 
 void tcQTcp::threadBody()
 {
@@ -98,7 +109,7 @@ void tcQTcp::shutdown()
         [[maybe_unused]] const ssize_t w = ::write(m_wakeFd, &one, sizeof one);
     }
     if (m_thread)
-        m_thread->wait();
+        m_thread->join();
     {
         std::lock_guard lock(m_mutex);
         m_connected.store(0, std::memory_order_release);

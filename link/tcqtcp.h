@@ -39,12 +39,15 @@ class tcQTcpThrd final : public QThread
 {
 public:
     explicit tcQTcpThrd(tcQTcp *tcp) : m_tcp(tcp) {}
+    // Waits until run() has returned; everything it did is then visible to the caller.
+    void join();
 
 protected:
     void run() override;
 
 private:
     tcQTcp *m_tcp;
+    std::atomic<bool> m_done{false};  // the hand-over the caller can see (not only Qt's)
 };
 
 class tcQTcp : public tcMsgSender

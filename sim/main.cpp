@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QNetworkProxyFactory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -99,6 +100,9 @@ int main(int argc, char **argv)
     p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
                   garbage, chunk, boot, bootPort, bootListen, mac, bootTries});
     p.process(app);
+
+    // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
 
     const QHostAddress addr(p.value(address));
     if (addr.isNull()) {

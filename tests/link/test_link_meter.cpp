@@ -159,6 +159,9 @@ TEST(LinkMeter, KeepsOnlyTheNewestValidPacketFromTheProcessor)
     const auto oldStream = packet(4, 2);
     sendFrom(kProcessor, m.port(), oldStream.data(), oldStream.size());
     sendFrom(kProcessor, m.port(), early.data(), 549);
+    std::array<uint8_t, 551> longer{};
+    std::memcpy(longer.data(), early.data(), early.size());
+    sendFrom(kProcessor, m.port(), longer.data(), longer.size());
     const auto foreign = packet(5, 3);
     sendFrom(kStranger, m.port(), foreign.data(), foreign.size());
     const auto marker = packet(5, 4);

@@ -428,9 +428,24 @@ TEST(LinkSim, PlaysAnUnconfiguredUnitAskingForItsAddress)
                          6, 0, 2, 0, 0, 2, 0, 8, 'S', 't', 'u', 'd', 'i', 'o', 0, 0};
     ::sendto(server, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), fromLen);
     ::close(server);
-    ASSERT_TRUE(unit.process().waitForFinished(10000));
-    EXPECT_EQ(unit.process().exitCode(), 0);
-    const QByteArray out = unit.process().readAllStandardOutput();
-    EXPECT_TRUE(out.contains("boot reply: ip=192.168.1.50 subnet=255.255.255.0 gateway=192.168.1.1 name=Studio"))
-        << out.constData();
+    ASSERT_TRUE(unit.waitFinished(10000));
+    EXPECT_EQ(unit.exitCode(), 0);
+    EXPECT_NE(unit.output().find("boot reply: ip=192.168.1.50 subnet=255.255.255.0 gateway=192.168.1.1 name=Studio"),
+              std::string::npos)
+        << unit.output();
+}
+
+TEST(LinkSim, OpenUnitSendsItsStateWithoutLogIn)
+{
+    SimProcess sim({"--quiet", "--no-login", "--short-version"});
+    ASSERT_NE(sim.port(), 0);
+    Link l;
+    l.open(sim.port());
+    ASSERT_TRUE(l.waitForState()) << "state arrives at connect";
+    EXPECT_TRUE(l.logins.empty());
+    EXPECT_EQ(l.table.row(0).nameString(), "Rock");
+    sendVersionQuery(l.tx());
+    ASSERT_TRUE(l.waitUntil([&] { return l.versions > 0; }));
+    EXPECT_STREQ(l.version.text1, "RN38 SIM AP 2.7");
+    EXPECT_STREQ(l.version.text2, "") << "the 44-byte form carries one text";
 }

@@ -1,0 +1,120 @@
+#include "ctlterm.h"
+
+#include "common/loginword.h"
+
+#include <cstring>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+bool isTerminal(std::FILE *stream) { return stream && ::isatty(::fileno(stream)) == 1; }
+
+namespace {
+
+// Echo off for the life of the object; restored however the read ends.
+class EchoOff
+{
+public:
+    explicit EchoOff(int fd) : m_fd(fd)
+    {
+        if (::tcgetattr(fd, &m_saved) == 0) {
+            termios t = m_saved;
+            t.c_lflag &= tcflag_t(~ECHO);
+            m_active = ::tcsetattr(fd, TCSAFLUSH, &t) == 0;
+        }
+    }
+    ~EchoOff()
+    {
+        if (m_active)
+            ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
+
+private:
+    int m_fd;
+    termios m_saved{};
+    bool m_active = false;
+};
+
+void wipe(std::string &s)
+{
+    volatile char *p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+std::optional<uint32_t> promptPasswordWord(const QString &prompt)
+{
+    if (!isTerminal(stdin))
+        return std::nullopt;
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::string text;
+    bool gotLine = false;
+    {
+        EchoOff quiet(STDIN_FILENO);
+        int c;
+        while ((c = std::fgetc(stdin)) != EOF) {
+            if (c == '\n') {
+                gotLine = true;
+                break;
+            }
+            text.push_back(char(c));
+        }
+    }
+    std::fputc('\n', stderr);
+    if (!gotLine && text.empty()) {
+        wipe(text);
+        return std::nullopt;
+    }
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    const uint32_t word = rn38::loginWord(text);
+    wipe(text);
+    return word;
+}
+
+tcCtlProgress::tcCtlProgress(std::FILE *out, bool quiet) : m_out(out), m_quiet(quiet), m_terminal(isTerminal(out)) {}
+
+tcCtlProgress::~tcCtlProgress() { finish(); }
+
+void tcCtlProgress::percent(int value, const QString &what)
+{
+    if (m_quiet)
+        return;
+    value = std::clamp(value, 0, 100);
+    if (m_terminal) {
+        constexpr int kWidth = 40;
+        const int filled = value * kWidth / 100;
+        std::string bar(std::size_t(filled), '#');
+        bar.append(std::size_t(kWidth - filled), '.');
+        std::fprintf(m_out, "\r[%s] %3d%% %s\x1b[K", bar.c_str(), value, what.toLocal8Bit().constData());
+        m_barShown = true;
+    } else if (value / 10 != m_lastShown / 10 || m_lastShown < 0) {
+        std::fprintf(m_out, "progress %d%% %s\n", value, what.toLocal8Bit().constData());
+    }
+    m_lastShown = value;
+    std::fflush(m_out);
+}
+
+void tcCtlProgress::line(const QString &text)
+{
+    if (m_quiet)
+        return;
+    finish();
+    std::fprintf(m_out, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(m_out);
+}
+
+void tcCtlProgress::finish()
+{
+    if (m_barShown) {
+        std::fputc('\n', m_out);
+        std::fflush(m_out);
+        m_barShown = false;
+    }
+}

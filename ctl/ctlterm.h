@@ -1,0 +1,35 @@
+#pragma once
+// Terminal helpers of rn38ctl: is a stream a terminal, reading a password without echo,
+// and the progress display. Main thread.
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+bool isTerminal(std::FILE *stream);
+
+// Prompts on stderr and reads one line from stdin with echo off; only when stdin is a
+// terminal. The password text is wiped once its log-in word is made; only the word is
+// returned. nullopt when stdin is not a terminal or at end of input.
+std::optional<uint32_t> promptPasswordWord(const QString &prompt);
+
+// Progress of a long transfer: a redrawn bar on a terminal, one line per tenth otherwise.
+class tcCtlProgress final
+{
+public:
+    tcCtlProgress(std::FILE *out, bool quiet);
+    ~tcCtlProgress();
+    void percent(int value, const QString &what);
+    // A line of its own (the bar is ended first).
+    void line(const QString &text);
+    void finish();
+
+private:
+    std::FILE *m_out;
+    bool m_quiet;
+    bool m_terminal;
+    bool m_barShown = false;
+    int m_lastShown = -1;
+};
