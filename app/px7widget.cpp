@@ -10,6 +10,7 @@
 #include "model/tcparammap.h"
 #include "store/tcquicksave.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
@@ -35,10 +36,17 @@ void PX7Widget::loadSkin(const QString &name, bool isFile)
     bool unpacked = false;
     if (isFile) {
         // The stored name is an archive's file name; a bare name ("default")
-        // finds "<name>.skin" beside it.
+        // finds "<name>.skin". The working folder's skins come first, then
+        // the skins shipped beside the program.
         QString archive = skins.filePath(name);
-        if (!QFileInfo(archive).isFile() && QFileInfo(archive + QStringLiteral(".skin")).isFile())
-            archive += QStringLiteral(".skin");
+        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/skins"));
+        for (const QString &candidate : {skins.filePath(name), skins.filePath(name + QStringLiteral(".skin")),
+                                         shipped.filePath(name), shipped.filePath(name + QStringLiteral(".skin"))}) {
+            if (QFileInfo(candidate).isFile()) {
+                archive = candidate;
+                break;
+            }
+        }
         remove_skin_folder(temp);
         skins.mkpath(QStringLiteral("temp_skin_dir"));
         const tcSkinUnpackResult r = unpack_skin_archive(archive, temp);

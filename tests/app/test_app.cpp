@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,4 +325,51 @@ TEST_F(App, MeterPacketsDriveTheMeters)
     ASSERT_NE(meter, nullptr);
     // The simulator's levels move: the meter leaves its rest position.
     EXPECT_TRUE(waitFor([&] { return meter->m_level[0] > 0 || meter->m_level[1] > 0; }));
+}
+
+TEST_F(App, MeterTicksNeverRepaintTheWholeWindow)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    // Let the first full paint and the status changes settle.
+    QTest::qWait(300);
+
+    struct PaintSpy : QObject {
+        QRect window;
+        int paints = 0;
+        int whole = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                if (static_cast<QPaintEvent *>(e)->rect().contains(window))
+                    ++whole;
+            }
+            return false;
+        }
+    } spy;
+    spy.window = window->rect();
+    window->installEventFilter(&spy);
+    // About ten meter ticks.
+    QTest::qWait(1100);
+    window->removeEventFilter(&spy);
+    EXPECT_GT(spy.paints, 3);
+    EXPECT_EQ(spy.whole, 0);
+}
+
+TEST(AppFirstStart, EmptyFolderShowsTheShippedDefaultSkin)
+{
+    QTemporaryDir dir;
+    PX7Widget window(dir.path());
+    EXPECT_EQ(window.skinName(), QStringLiteral("default"));
+    EXPECT_TRUE(window.skinIsFile());
+    EXPECT_TRUE(window.skinReports().isEmpty()) << window.skinReports().join('\n').toStdString();
+    ASSERT_NE(window.bench(), nullptr);
+    EXPECT_NE(window.bench()->find_object("BKGRND"), nullptr);
+    // The working folders exist, the temporary unpack folder is gone.
+    for (const char *sub : {"maps", "presets/archive", "presets/favorites", "skins"})
+        EXPECT_TRUE(QDir(dir.filePath(QLatin1String(sub))).exists()) << sub;
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("skins/temp_skin_dir"))).exists());
+    EXPECT_EQ(window.statusText(), QStringLiteral("OffLine "));
+    window.close();
 }

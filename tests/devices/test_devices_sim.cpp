@@ -103,11 +103,11 @@ TEST(DevicesSim, BootServerAnswersTheSimulatedUnit)
                                "--boot-tries", "10"},
                               false);
     ASSERT_GT(unit.pid(), 0);
-    ASSERT_TRUE(unit.process().waitForFinished(10000));
-    const QByteArray out = unit.process().readAllStandardOutput();
-    EXPECT_EQ(unit.process().exitCode(), 0) << out.toStdString();
+    ASSERT_TRUE(unit.waitFinished(10000));
+    const std::string out = unit.output();
+    EXPECT_EQ(unit.exitCode(), 0) << out;
     EXPECT_GE(server.repliesSent(), 1);
-    EXPECT_TRUE(out.contains("10.38.0.7")) << out.toStdString();
+    EXPECT_NE(out.find("10.38.0.7"), std::string::npos) << out;
 }
 
 } // namespace
