@@ -2,6 +2,7 @@
 // driven with real mouse events on the default skin.
 #include "app/px7widget.h"
 #include "app/tcinifile.h"
+#include "app/tcsplash.h"
 #include "common/gui/tcpswdentrydlg.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_meter.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -372,4 +374,61 @@ TEST(AppFirstStart, EmptyFolderShowsTheShippedDefaultSkin)
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("skins/temp_skin_dir"))).exists());
     EXPECT_EQ(window.statusText(), QStringLiteral("OffLine "));
     window.close();
+}
+
+TEST(AppMenu, PanelLoaderEntryOnlyWhenTheToolIsThere)
+{
+    for (bool present : {false, true}) {
+        QTemporaryDir dir;
+        if (present) {
+            QFile tool(dir.filePath(QStringLiteral("panel_loader")));
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\n");
+            tool.close();
+            tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+        }
+        PX7Widget window(dir.path());
+        EXPECT_EQ(window.action(tcApWidget::ActUpdatePanel) != nullptr, present);
+        QStringList hardware;
+        for (QAction *a : window.popupMenu()->actions())
+            if (a->text() == QLatin1String("Hardware"))
+                for (QAction *e : a->menu()->actions())
+                    hardware << (e->isSeparator() ? QStringLiteral("-") : e->text());
+        const QStringList expected = present
+            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
+                          "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
+            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
+                          "Update...", "-", "Assign IP Address..."};
+        EXPECT_EQ(hardware, expected);
+        window.close();
+    }
+}
+
+TEST(AppMenu, AboutTwiceLeavesOneSplash)
+{
+    QTemporaryDir dir;
+    PX7Widget window(dir.path());
+    window.slot_about();
+    QPointer<QWidget> first = window.aboutSplash();
+    window.slot_about();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(window.aboutSplash(), nullptr);
+    EXPECT_TRUE(window.aboutSplash()->isVisible());
+    window.close();
+}
+
+TEST_F(App, ActivePresetCheckFollowsTheProcessor)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    ASSERT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0; }));
+    // Take preset 1: the processor sends its values and the active index.
+    sendPresetTake(window->sender(), 0);
+    const tcPresetEntry entry = window->presetTable().row(0);
+    const QString name = QString::fromLatin1(entry.name, int(strnlen(entry.name, 8)));
+    EXPECT_TRUE(waitFor([&] { return window->presetText() == name && window->presetColour() == 0; }))
+        << window->presetText().toStdString() << " " << window->presetColour();
+    // A change on screen makes the settings differ from the preset.
+    window->paramMap().setRaw(3003, 0, window->paramMap().getRaw(3003, 0) + 1, 0);
+    EXPECT_TRUE(waitFor([&] { return window->presetColour() == 1; }));
 }
