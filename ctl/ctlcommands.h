@@ -16,6 +16,7 @@ enum : int {
     CTL_EXIT_NOT_FOUND = 6,   // unknown device, parameter or empty preset slot
     CTL_EXIT_FILE = 7,        // a file or folder could not be read or written
     CTL_EXIT_TIMEOUT = 8,     // no answer within the time limit
+    CTL_EXIT_INTERRUPTED = 9, // SIGINT or SIGTERM; nothing half-written is left
 };
 
 // Runs one command line (without the program name). Output goes to stdout, messages

@@ -2,10 +2,22 @@
 
 #include <QEventLoop>
 
+#include <QCoreApplication>
+
 namespace {
 constexpr int kPingMs = 2000;
 constexpr int kLoginTries = 3;
+std::atomic<bool> g_interrupted{false};
 } // namespace
+
+void tcCtlSession::interruptAll()
+{
+    g_interrupted.store(true);
+    // Leaves every running event loop; later ones return at once.
+    QCoreApplication::exit(1);
+}
+
+bool tcCtlSession::interrupted() { return g_interrupted.load(); }
 
 tcCtlSession::tcCtlSession(QDeadlineTimer deadline, QObject *parent)
     : QObject(parent), m_deadline(deadline), m_assembler(&tcCtlSession::onFrame, this)
@@ -122,10 +134,12 @@ tcCtlResult tcCtlSession::waitUntil(const std::function<bool()> &done)
             loop.quit();
     });
     // Checked after connecting, so a change in between is not missed.
-    if (!done() && !m_lost.load() && !m_deadline.hasExpired()) {
+    if (!done() && !m_lost.load() && !m_deadline.hasExpired() && !interrupted()) {
         timer.start(std::max<qint64>(1, m_deadline.remainingTime()));
         loop.exec();
     }
+    if (interrupted())
+        return tcCtlResult::Interrupted;
     if (done())
         return tcCtlResult::Ok;
     return m_lost.load() ? tcCtlResult::LinkLost : tcCtlResult::Timeout;
@@ -146,10 +160,12 @@ tcCtlResult tcCtlSession::runUntilQuit()
         if (m_lost.load())
             loop.quit();
     });
-    if (!m_lost.load() && !m_deadline.hasExpired()) {
+    if (!m_lost.load() && !m_deadline.hasExpired() && !interrupted()) {
         timer.start(std::max<qint64>(1, m_deadline.remainingTime()));
         loop.exec();
     }
+    if (interrupted())
+        return tcCtlResult::Interrupted;
     if (quit)
         return tcCtlResult::Ok;
     return m_lost.load() ? tcCtlResult::LinkLost : tcCtlResult::Timeout;

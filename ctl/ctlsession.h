@@ -31,6 +31,7 @@ enum class tcCtlResult {
     Refused,     // the processor refused the log-in word
     LinkLost,    // the link dropped after it was up
     Timeout,     // the deadline passed before the answer came
+    Interrupted, // SIGINT or SIGTERM arrived (see interruptAll)
 };
 
 class tcCtlSession final : public QObject, private tcLinkEvents
@@ -65,8 +66,13 @@ public:
     // PRESET_ENTRIES for that slot.
     tcCtlResult storePreset(int index, const tcParamMap &map, const tcPresetEntry &entry);
 
+    // Ends every wait of every session at once (a signal arrived); the steps then return
+    // Interrupted and the command unwinds, removing what it left half-done. Main thread.
+    static void interruptAll();
+    static bool interrupted();
+
     // Waits until `done` holds, the link drops or the deadline passes; the predicate is
-    // checked after every message from the processor. Ok, LinkLost or Timeout.
+    // checked after every message from the processor. Ok, LinkLost, Timeout or Interrupted.
     tcCtlResult waitUntil(const std::function<bool()> &done);
     // Runs the event loop until the deadline or quitWait(); for commands driven by timers.
     tcCtlResult runUntilQuit();

@@ -2,6 +2,7 @@
 
 #include "common/loginword.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <termios.h>

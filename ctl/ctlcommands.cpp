@@ -1,0 +1,1418 @@
+#include "ctlcommands.h"
+
+#include "ctlparams.h"
+#include "ctlsession.h"
+#include "ctlterm.h"
+
+#include "app/atomicfile.h"
+#include "app/tcinifile.h"
+#include "common/loginword.h"
+#include "link/meteriface.h"
+#include "link/tcdeviceentry.h"
+#include "link/tcdevicelist.h"
+#include "link/tcfiledownloader.h"
+#include "link/tclinkstate.h"
+#include "link/tctbnheader.h"
+#include "store/presetfile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char *kProgram = "rn38ctl";
+constexpr double kDefaultTimeout = 15;     // seconds: one question to the processor
+constexpr double kTransferTimeout = 120;   // backup and restore of up to 132 presets
+constexpr double kFirmwareTimeout = 900;   // a whole firmware image
+
+// ---- Command-line parsing ----------------------------------------------------------
+
+struct OptSpec
+{
+    QString name;       // without "--"
+    QString valueName;  // empty for a flag
+    QString help;
+};
+
+struct ParsedArgs
+{
+    std::map<QString, QString> values;
+    QStringList positionals;
+    QString error;
+    bool has(const QString &n) const { return values.count(n) != 0; }
+    QString value(const QString &n) const
+    {
+        const auto it = values.find(n);
+        return it == values.end() ? QString() : it->second;
+    }
+};
+
+bool looksLikeNumber(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^-(\\d|\\.\\d)"));
+    return re.match(s).hasMatch();
+}
+
+// Options as --name VALUE, --name=VALUE or -h; "--" ends the options; a negative
+// number is a positional argument. With `stopAtCommand` parsing ends at the first
+// positional, which with everything after it lands in `positionals`.
+ParsedArgs parseArgs(const QStringList &args, const std::vector<OptSpec> &specs, bool stopAtCommand)
+{
+    ParsedArgs p;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == "--") {
+            p.positionals << args.mid(i + 1);
+            break;
+        }
+        if (a == "-h") {
+            p.values["help"] = QString();
+        } else if (a.startsWith("--")) {
+            QString name = a.mid(2), value;
+            const qsizetype eq = name.indexOf('=');
+            const bool inlineValue = eq >= 0;
+            if (inlineValue) {
+                value = name.mid(eq + 1);
+                name = name.left(eq);
+            }
+            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptSpec &s) { return s.name == name; });
+            if (spec == specs.end()) {
+                p.error = QStringLiteral("unknown option --%1").arg(name);
+                return p;
+            }
+            if (spec->valueName.isEmpty()) {
+                if (inlineValue) {
+                    p.error = QStringLiteral("--%1 takes no value").arg(name);
+                    return p;
+                }
+            } else if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    p.error = QStringLiteral("--%1 needs a value (%2)").arg(name, spec->valueName);
+                    return p;
+                }
+                value = args[++i];
+            }
+            p.values[name] = value;
+        } else if (a.startsWith('-') && a.size() > 1 && !looksLikeNumber(a)) {
+            p.error = QStringLiteral("unknown option %1").arg(a);
+            return p;
+        } else {
+            if (stopAtCommand) {
+                p.positionals << args.mid(i);
+                break;
+            }
+            p.positionals << a;
+        }
+    }
+    return p;
+}
+
+QString optionsHelp(const std::vector<OptSpec> &specs)
+{
+    QString out;
+    for (const auto &s : specs) {
+        QString left = QStringLiteral("  --") + s.name;
+        if (!s.valueName.isEmpty())
+            left += ' ' + s.valueName;
+        out += left.leftJustified(24) + ' ' + s.help + '\n';
+    }
+    return out;
+}
+
+const std::vector<OptSpec> &helpOnly()
+{
+    static const std::vector<OptSpec> s = {{"help", "", "Show this help."}};
+    return s;
+}
+
+const char *kExitCodes =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the operation did not succeed (presets diff: the presets differ)\n"
+    "  2  bad command line\n"
+    "  3  the processor cannot be reached, or the link dropped\n"
+    "  4  the processor refused the log-in\n"
+    "  5  a preset slot is locked\n"
+    "  6  unknown device or parameter, or an empty preset slot\n"
+    "  7  a file or folder could not be read or written\n"
+    "  8  no answer within the time limit\n"
+    "  9  interrupted (SIGINT or SIGTERM); nothing half-written is left\n";
+
+const std::vector<OptSpec> &globalSpecs()
+{
+    static const std::vector<OptSpec> s = {
+        {"workdir", "DIR", "Working folder with maps/, presets/ and PX7QT.ini (default: the current folder);\n"
+                           "                         file and folder arguments stay relative to the current folder."},
+        {"device", "NAME", "Processor by its device name in maps/ (default: the program's current device)."},
+        {"host", "ADDR", "Processor by its IPv4 address instead of a device name."},
+        {"port", "N", "Control port (default 55889)."},
+        {"json", "", "Print results as JSON."},
+        {"timeout", "S", "Time limit of the whole command in seconds (default depends on the command)."},
+        {"remember", "", "After a log-in with a typed or RN38_PASSWORD password, remember its word in the device file."},
+        {"version", "", "Show the version."},
+        {"help", "", "Show this help."},
+    };
+    return s;
+}
+
+QString mainHelp()
+{
+    return QStringLiteral(
+               "Usage: rn38ctl [global options] COMMAND [arguments] [options]\n"
+               "\n"
+               "Controls an RN38 processor from the command line: status, parameters, presets, firmware and meters.\n"
+               "Run \"rn38ctl COMMAND --help\" for the options of a command.\n"
+               "\n"
+               "Global options (before the command):\n")
+           + optionsHelp(globalSpecs())
+           + QStringLiteral(
+               "\n"
+               "Commands:\n"
+               "  devices                   The devices known in maps/ with their addresses.\n"
+               "  status                    Link, version and the active preset (saved or modified).\n"
+               "  get PARAM                 A parameter or system value by id or name.\n"
+               "  set PARAM VALUE           Change a parameter or system value.\n"
+               "  presets list              The processor's presets.\n"
+               "  presets take N            Take (recall) preset N.\n"
+               "  presets backup DIR        Every occupied preset into DIR as .rn38 files with a listing.\n"
+               "  presets restore DIR       Store a backup folder into the processor.\n"
+               "  presets diff N FILE       Compare preset N with a preset file.\n"
+               "  presets clear N [M]       Empty presets N to M.\n"
+               "  firmware FILE             Download a firmware image (.tbn) into the processor.\n"
+               "  meters                    The meter readings.\n"
+               "\n"
+               "Log-in: the device's remembered password word is sent; the environment variable RN38_PASSWORD,\n"
+               "when set, gives the password instead. After a refusal the password is asked for when stdin is a\n"
+               "terminal. A password is never taken from the command line.\n"
+               "\n")
+           + QString::fromLatin1(kExitCodes);
+}
+
+// ---- Context and output ------------------------------------------------------------
+
+struct Ctx
+{
+    QString workdir;
+    QString device;
+    QString host;
+    uint16_t port = kControlPort;
+    bool json = false;
+    double timeout = -1;  // seconds; < 0: the command's default
+    bool remember = false;
+    std::FILE *out = stdout;
+    std::FILE *err = stderr;
+
+    QString path(const QString &rel) const { return QDir(workdir).filePath(rel); }
+};
+
+void printText(const Ctx &c, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), c.out);
+    if (!text.endsWith('\n'))
+        std::fputc('\n', c.out);
+    std::fflush(c.out);
+}
+
+void printJson(const Ctx &c, const QJsonObject &o)
+{
+    std::fputs(QJsonDocument(o).toJson(QJsonDocument::Indented).constData(), c.out);
+    std::fflush(c.out);
+}
+
+void warn(const Ctx &c, const QString &text)
+{
+    std::fprintf(c.err, "%s: warning: %s\n", kProgram, text.toLocal8Bit().constData());
+    std::fflush(c.err);
+}
+
+int fail(const Ctx &c, int code, const QString &text)
+{
+    std::fprintf(c.err, "%s: %s\n", kProgram, text.toLocal8Bit().constData());
+    std::fflush(c.err);
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", false}, {"exit", code}, {"error", text}});
+    return code;
+}
+
+int usage(const Ctx &c, const QString &text, const QString &command)
+{
+    return fail(c, CTL_EXIT_USAGE,
+                text + (command.isEmpty() ? QStringLiteral(" (see rn38ctl --help)")
+                                          : QStringLiteral(" (see rn38ctl %1 --help)").arg(command)));
+}
+
+QString hex32(uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QChar('0')); }
+
+QString trimmedLabel(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())).trimmed(); }
+
+// ---- Connecting ------------------------------------------------------------------------
+
+// The processor a command talks to and the files it belongs to.
+struct Target
+{
+    std::unique_ptr<tcDeviceList> devices;
+    tcDeviceEntry *entry = nullptr;  // null with --host
+    QString address;
+    QString label;                   // "Studio1 (10.0.0.5:55889)"
+};
+
+// "a.b.c.d" with each part 0..255, in its plain form ("010.0.0.1" gives "10.0.0.1").
+std::optional<QString> dottedIPv4(const QString &text)
+{
+    const QStringList parts = text.trimmed().split('.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    QStringList out;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const uint v = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || v > 255)
+            return std::nullopt;
+        out << QString::number(v);
+    }
+    return out.join('.');
+}
+
+std::unique_ptr<tcDeviceList> openDevices(const Ctx &c)
+{
+    return std::make_unique<tcDeviceList>(c.path("maps"), c.path("presets/archive"));
+}
+
+int resolveTarget(const Ctx &c, Target &t)
+{
+    if (!c.device.isEmpty() && !c.host.isEmpty())
+        return usage(c, "give either --device or --host, not both", QString());
+    if (!c.host.isEmpty()) {
+        const auto a = dottedIPv4(c.host);
+        if (!a)
+            return usage(c, QStringLiteral("--host %1 is not an IPv4 address").arg(c.host), QString());
+        t.address = *a;
+        t.label = QStringLiteral("%1:%2").arg(t.address).arg(c.port);
+        return CTL_EXIT_OK;
+    }
+    t.devices = openDevices(c);
+    QString name = c.device;
+    if (name.isEmpty()) {
+        const tcIniFile settings(c.path("PX7QT.ini"));
+        name = settings.getString("DEVICE", "name");
+        if (name.isEmpty())
+            return usage(c, "no processor chosen: give --device NAME or --host ADDR", QString());
+    }
+    const int index = t.devices->indexOf(name);
+    if (index < 0)
+        return fail(c, CTL_EXIT_NOT_FOUND,
+                    QStringLiteral("unknown device \"%1\" (no %2)").arg(name, c.path("maps/" + name + ".cfg")));
+    t.entry = t.devices->entryAt(index);
+    t.address = t.entry->address();
+    t.label = QStringLiteral("%1 (%2:%3)").arg(t.entry->nameText(), t.address).arg(c.port);
+    return CTL_EXIT_OK;
+}
+
+int sessionFailure(const Ctx &c, tcCtlResult r, const Target &t, const QString &during)
+{
+    switch (r) {
+    case tcCtlResult::Ok:
+        return CTL_EXIT_OK;
+    case tcCtlResult::Unreachable:
+        return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("cannot reach %1").arg(t.label));
+    case tcCtlResult::Refused:
+        return fail(c, CTL_EXIT_REFUSED,
+                    QStringLiteral("%1 refused the log-in (set RN38_PASSWORD, or run from a terminal to type the "
+                                   "password)")
+                        .arg(t.label));
+    case tcCtlResult::LinkLost:
+        return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("the link to %1 dropped %2").arg(t.label, during));
+    case tcCtlResult::Timeout:
+        return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer from %1 in time %2").arg(t.label, during));
+    case tcCtlResult::Interrupted:
+        return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted %1").arg(during));
+    }
+    return CTL_EXIT_FAILED;
+}
+
+QDeadlineTimer deadlineFor(const Ctx &c, double fallbackSeconds)
+{
+    const double s = c.timeout >= 0 ? c.timeout : fallbackSeconds;
+    return QDeadlineTimer(qint64(std::ceil(s * 1000.0)));
+}
+
+// Connects, logs in and (with `sync`) waits for the processor's state.
+int connectSession(const Ctx &c, Target &t, tcCtlSession &s, bool sync = true)
+{
+    if (const int rc = resolveTarget(c, t))
+        return rc;
+    tcCtlResult r = s.open(t.address.toStdString(), c.port);
+    if (r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "while connecting");
+
+    const tcIniFile settings(c.path("PX7QT.ini"));
+    if (settings.getInt("DEVICE", "forceconnect", 0) == 0) {
+        // The password text never stays: only its word is kept.
+        uint32_t word = 0xFFFFFFFFu;
+        bool typed = false;
+        if (qEnvironmentVariableIsSet("RN38_PASSWORD")) {
+            word = rn38::loginWord(qgetenv("RN38_PASSWORD").toStdString());
+            typed = true;
+        } else if (t.entry) {
+            word = t.entry->rcrc();
+        }
+        const QString prompt = QStringLiteral("Password for %1: ").arg(t.label);
+        r = s.logIn(word, [&]() -> std::optional<uint32_t> {
+            const auto w = promptPasswordWord(prompt);
+            if (w)
+                typed = true;
+            return w;
+        });
+        if (r != tcCtlResult::Ok)
+            return sessionFailure(c, r, t, "while logging in");
+        if (c.remember && typed && t.entry && t.entry->rcrc() != s.acceptedWord()) {
+            if (!t.entry->setRemembered(s.acceptedWord()))
+                warn(c, QStringLiteral("could not save %1").arg(t.entry->filePath()));
+        }
+    }
+    if (sync) {
+        r = s.syncState();
+        if (r != tcCtlResult::Ok)
+            return sessionFailure(c, r, t, "while reading its state");
+    }
+    return CTL_EXIT_OK;
+}
+
+// ---- Presets: shared pieces --------------------------------------------------------------
+
+// 1..132 from the text, or 0.
+int presetNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 1 && n <= int(kPresetSlots) ? n : 0;
+}
+
+enum class ActiveState { Saved, Modified, Unknown };
+
+ActiveState activeState(tcCtlSession &s, int index)
+{
+    if (index < 0 || index >= int(kPresetSlots))
+        return ActiveState::Unknown;
+    const tcPresetEntry row = s.table().row(index);
+    if (!row.isOccupied())
+        return ActiveState::Unknown;
+    uint32_t crc = 0, count = 0;
+    s.live().settingsCrc(crc, count);
+    if (crc != row.settingsCrc)
+        return ActiveState::Modified;
+    if (s.globals().getBool(GID_INFOLLOW)) {
+        s.live().inputCrc(crc, count);
+        if (crc != row.inputCrc)
+            return ActiveState::Modified;
+    }
+    return ActiveState::Saved;
+}
+
+const char *activeStateText(ActiveState a)
+{
+    switch (a) {
+    case ActiveState::Saved: return "saved";
+    case ActiveState::Modified: return "modified";
+    case ActiveState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+const char *lockText(uint8_t lock) { return lock == 0 ? "" : lock == 2 ? "factory" : "locked"; }
+
+// ---- devices ------------------------------------------------------------------------------
+
+int cmdDevices(const Ctx &c, const QStringList &)
+{
+    const auto devices = openDevices(c);
+    const tcIniFile settings(c.path("PX7QT.ini"));
+    const QString current = settings.getString("DEVICE", "name");
+    QJsonArray list;
+    QString text;
+    for (int i = 0; i < devices->count(); ++i) {
+        tcDeviceEntry *e = devices->entryAt(i);
+        const bool isCurrent = e->nameText().compare(current, Qt::CaseInsensitive) == 0;
+        list.append(QJsonObject{{"name", e->nameText()},
+                                {"address", e->address()},
+                                {"current", isCurrent},
+                                {"password_remembered", e->rcrc() != 0}});
+        text += QStringLiteral("%1 %2 %3%4\n")
+                    .arg(isCurrent ? '*' : ' ')
+                    .arg(e->nameText(), -8)
+                    .arg(e->address(), -15)
+                    .arg(e->rcrc() != 0 ? QStringLiteral("  password remembered") : QString());
+    }
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"devices", list}});
+    else if (text.isEmpty())
+        printText(c, QStringLiteral("no devices in %1").arg(c.path("maps")));
+    else
+        printText(c, text);
+    return CTL_EXIT_OK;
+}
+
+// ---- status -------------------------------------------------------------------------------
+
+int cmdStatus(const Ctx &c, const QStringList &)
+{
+    Target t;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "while asking its version");
+    const tcVersionInfo v = s.version();
+    const int active = s.globals().getInt(GID_ACT_PRST);
+    const ActiveState state = activeState(s, active);
+    const tcPresetEntry row = s.table().row(active);
+    const bool follow = s.globals().getBool(GID_INFOLLOW);
+    const QString versionText = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.build);
+    const QStringList texts = {QString::fromLatin1(v.text1), QString::fromLatin1(v.text2), QString::fromLatin1(v.text3)};
+    if (c.json) {
+        QJsonObject activeObj{{"number", active + 1}, {"state", activeStateText(state)}};
+        if (row.isOccupied())
+            activeObj["name"] = row.displayName();
+        printJson(c, QJsonObject{{"ok", true},
+                                 {"processor", t.label},
+                                 {"address", t.address},
+                                 {"port", c.port},
+                                 {"link", "online"},
+                                 {"version", versionText},
+                                 {"version_texts", QJsonArray::fromStringList(texts)},
+                                 {"active_preset", activeObj},
+                                 {"input_follows_preset", follow}});
+        return CTL_EXIT_OK;
+    }
+    QString text;
+    text += QStringLiteral("processor:      %1\n").arg(t.label);
+    text += QStringLiteral("link:           online\n");
+    QStringList shown;
+    for (const QString &x : texts)
+        if (!x.isEmpty())
+            shown << x;
+    text += QStringLiteral("version:        %1%2\n").arg(versionText, shown.isEmpty() ? QString() : "  " + shown.join(" / "));
+    if (row.isOccupied())
+        text += QStringLiteral("active preset:  %1 \"%2\" (%3)\n").arg(active + 1).arg(row.displayName(), activeStateText(state));
+    else
+        text += QStringLiteral("active preset:  %1 (unknown)\n").arg(active + 1);
+    text += QStringLiteral("input follows preset: %1\n").arg(follow ? "yes" : "no");
+    printText(c, text);
+    return CTL_EXIT_OK;
+}
+
+// ---- get / set ------------------------------------------------------------------------------
+
+const std::vector<OptSpec> &paramSpecs()
+{
+    static const std::vector<OptSpec> s = {
+        {"channel", "A|B", "Only this channel (default: both)."},
+        {"global", "", "PARAM is a system value (its id space differs from the parameters')."},
+        {"help", "", "Show this help."},
+    };
+    return s;
+}
+
+// The login words are credentials: never shown, never set from here.
+bool isSecretGlobal(const tcCtlTarget &t) { return t.global && (t.id == GID_UCRC || t.id == GID_RCRC); }
+
+QString kindName(int kind) { return kind == KIND_FLOAT ? "float" : kind == KIND_INT ? "int" : "bool"; }
+
+// The channels a get or set covers: one for shared parameters and system values.
+std::vector<uint16_t> channelsOf(const tcCtlTarget &t, int only)
+{
+    if (t.global || tcParamMap::isChannelIndependent(t.id))
+        return {0};
+    if (only >= 0)
+        return {uint16_t(only)};
+    return {0, 1};
+}
+
+void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only)
+{
+    const QString name = targetName(t);
+    if (t.global) {
+        const int kind = tcGlobalMap::kindOf(t.id);
+        const bool secret = isSecretGlobal(t);
+        const QString label = secret ? QStringLiteral("(hidden)") : trimmedLabel(s.globals().formatGlobal(t.id));
+        if (c.json) {
+            QJsonObject o{{"ok", true}, {"global", true}, {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
+                          {"label", label}};
+            if (!secret)
+                o["value"] = kind == KIND_BOOL ? QJsonValue(s.globals().getBool(t.id))
+                                               : QJsonValue(qint64(s.globals().getInt(t.id)));
+            printJson(c, o);
+        } else {
+            printText(c, QStringLiteral("%1 (system %2): %3").arg(name).arg(t.id).arg(label));
+        }
+        return;
+    }
+    const int kind = tcParamMap::kindOf(t.id);
+    const bool shared = tcParamMap::isChannelIndependent(t.id);
+    QJsonArray channels;
+    QString text;
+    for (uint16_t ch : channelsOf(t, only)) {
+        const QString label = trimmedLabel(s.live().formatLabel(t.id, ch));
+        QJsonValue value;
+        if (kind == KIND_FLOAT)
+            value = double(s.live().getFloat(t.id, ch));
+        else if (kind == KIND_INT)
+            value = s.live().getInt(t.id, ch);
+        else
+            value = s.live().getBool(t.id, ch);
+        QJsonObject o{{"value", value}, {"label", label}};
+        if (!shared)
+            o["channel"] = ch == 0 ? "A" : "B";
+        channels.append(o);
+        text += shared ? QStringLiteral("%1 (%2): %3\n").arg(name).arg(t.id).arg(label)
+                       : QStringLiteral("%1 (%2) %3: %4\n").arg(name).arg(t.id).arg(ch == 0 ? 'A' : 'B').arg(label);
+    }
+    if (c.json) {
+        QJsonObject o{{"ok", true}, {"global", false}, {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
+                      {"shared", shared}, {"channels", channels}};
+        const tcParamMap defaults;
+        if (const MAP_FLOAT *e = defaults.floatEntry(t.id, 0)) {
+            o["min"] = double(e->minValue);
+            o["max"] = double(e->maxValue);
+        } else if (const MAP_INT *i = defaults.intEntry(t.id, 0)) {
+            o["min"] = qint64(i->minValue);
+            o["max"] = qint64(i->maxValue);
+        }
+        printJson(c, o);
+    } else {
+        printText(c, text);
+    }
+}
+
+// Shared front half of get and set: the target and the channel option.
+int readTarget(const Ctx &c, const ParsedArgs &p, const QString &command, tcCtlTarget &t, int &channel)
+{
+    const QString text = p.positionals.value(0);
+    const auto found = findTarget(text, p.has("global"));
+    if (!found) {
+        const QStringList near = similarNames(text);
+        return fail(c, CTL_EXIT_NOT_FOUND,
+                    QStringLiteral("unknown parameter \"%1\"%2")
+                        .arg(text, near.isEmpty() ? QString() : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
+    }
+    t = *found;
+    channel = -1;
+    if (p.has("channel")) {
+        const QString ch = p.value("channel").trimmed().toUpper();
+        if (ch == "A")
+            channel = 0;
+        else if (ch == "B")
+            channel = 1;
+        else
+            return usage(c, QStringLiteral("--channel must be A or B, not \"%1\"").arg(p.value("channel")), command);
+    }
+    return CTL_EXIT_OK;
+}
+
+int cmdGet(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, paramSpecs(), false);
+    if (!p.error.isEmpty())
+        return usage(c, p.error, "get");
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl get PARAM [--channel A|B] [--global]\n\n"
+                     "Shows a parameter (by id, 8003, or name, \"Comp 1 Thresh\") or a system value (\"DELAY\",\n"
+                     "--global 5002) as the processor holds it now.\n\nOptions:\n"
+                         + optionsHelp(paramSpecs()));
+        return CTL_EXIT_OK;
+    }
+    if (p.positionals.size() != 1)
+        return usage(c, "get takes one PARAM", "get");
+    tcCtlTarget t;
+    int channel = -1;
+    if (const int rc = readTarget(c, p, "get", t, channel))
+        return rc;
+    Target target;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, target, s))
+        return rc;
+    reportTarget(c, s, t, channel);
+    return CTL_EXIT_OK;
+}
+
+int cmdSet(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, paramSpecs(), false);
+    if (!p.error.isEmpty())
+        return usage(c, p.error, "set");
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl set PARAM VALUE [--channel A|B] [--global]\n\n"
+                     "Changes a parameter or system value. Values are in the parameter's unit (dB, Hz, ms, ratio,\n"
+                     "percent; \"4k\" is 4000) and land on the nearest step of its value table, as a knob would;\n"
+                     "switches take on/off, in/out or 1/0; lists take their label (\"LINE\", \"Flat\") or index.\n"
+                     "A value outside the range is clamped, with a warning. Without --channel both channels change;\n"
+                     "with Stereo on, the processor links the channels anyway. Negative values need no \"--\".\n"
+                     "\nOptions:\n"
+                         + optionsHelp(paramSpecs()));
+        return CTL_EXIT_OK;
+    }
+    if (p.positionals.size() != 2)
+        return usage(c, "set takes PARAM and VALUE", "set");
+    tcCtlTarget t;
+    int channel = -1;
+    if (const int rc = readTarget(c, p, "set", t, channel))
+        return rc;
+    if (isSecretGlobal(t))
+        return usage(c, QStringLiteral("%1 holds a log-in word and is not set from here").arg(targetName(t)), "set");
+    QString why;
+    const auto value = parseValue(t, p.positionals[1], &why);
+    if (!value)
+        return usage(c, why, "set");
+    if (value->clamped)
+        warn(c, QStringLiteral("%1 is outside %2..%3 for %4; clamped to %5")
+                    .arg(value->requested)
+                    .arg(value->minimum)
+                    .arg(value->maximum)
+                    .arg(targetName(t))
+                    .arg(value->number));
+
+    Target target;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, target, s))
+        return rc;
+    tcMsgFrame frame;
+    if (t.global) {
+        if (tcGlobalMap::kindOf(t.id) == KIND_BOOL)
+            s.globals().setBool(t.id, value->number != 0, ORIGIN_USER);
+        else
+            s.globals().setInt(t.id, int32_t(int64_t(value->number)), ORIGIN_USER);
+        tcGlobalValuesBuilder b;
+        b.addFromMap(t.id, s.globals());
+        frame = b.frame();
+    } else {
+        const int kind = tcParamMap::kindOf(t.id);
+        for (uint16_t ch : channelsOf(t, channel)) {
+            if (kind == KIND_FLOAT)
+                s.live().setFloat(t.id, ch, float(value->number), ORIGIN_USER);
+            else if (kind == KIND_INT)
+                s.live().setInt(t.id, ch, int32_t(value->number), ORIGIN_USER);
+            else
+                s.live().setBool(t.id, ch, value->number != 0, ORIGIN_USER);
+        }
+        tcParamValuesBuilder b(kLivePresetIndex, 1, 1);
+        b.addFromMap(t.id, s.live());
+        frame = b.frame();
+    }
+    if (!s.send(frame))
+        return sessionFailure(c, tcCtlResult::LinkLost, target, "while sending the value");
+    // The processor has taken the value once it answers a later question.
+    if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
+        return sessionFailure(c, r, target, "after sending the value");
+    reportTarget(c, s, t, channel);
+    return CTL_EXIT_OK;
+}
+
+// ---- presets --------------------------------------------------------------------------------
+
+int presetsList(const Ctx &c, const QStringList &args)
+{
+    static const std::vector<OptSpec> specs = {{"all", "", "Also show the empty slots."}, {"help", "", "Show this help."}};
+    const ParsedArgs p = parseArgs(args, specs, false);
+    if (!p.error.isEmpty() || !p.positionals.isEmpty())
+        return usage(c, p.error.isEmpty() ? "presets list takes no arguments" : p.error, "presets list");
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets list [--all]\n\nThe processor's presets: number, name, lock, the two "
+                     "content CRCs; * marks the active preset.\n\nOptions:\n"
+                         + optionsHelp(specs));
+        return CTL_EXIT_OK;
+    }
+    Target t;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    const auto rows = s.table().snapshot();
+    const int active = s.globals().getInt(GID_ACT_PRST);
+    QJsonArray list;
+    QString text = QStringLiteral("  No  Name      Lock     Settings  Input\n");
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const tcPresetEntry &e = rows[std::size_t(i)];
+        if (!e.isOccupied() && !p.has("all"))
+            continue;
+        QJsonObject o{{"number", i + 1}, {"used", e.isOccupied()}};
+        if (e.isOccupied()) {
+            o["name"] = e.displayName();
+            o["lock"] = e.lock == 0 ? "none" : lockText(e.lock);
+            o["settings_crc"] = hex32(e.settingsCrc);
+            o["input_crc"] = hex32(e.inputCrc);
+            o["active"] = i == active;
+            text += QStringLiteral("%1%2  %3  %4 %5  %6\n")
+                        .arg(i == active ? '*' : ' ')
+                        .arg(i + 1, 3)
+                        .arg(e.displayName(), -8)
+                        .arg(QString::fromLatin1(lockText(e.lock)), -8)
+                        .arg(hex32(e.settingsCrc), hex32(e.inputCrc));
+        } else {
+            text += QStringLiteral(" %1  (empty)\n").arg(i + 1, 3);
+        }
+        list.append(o);
+    }
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"active_preset", active + 1}, {"presets", list}});
+    else
+        printText(c, text);
+    return CTL_EXIT_OK;
+}
+
+int presetsTake(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets take N\n\nTakes (recalls) preset N (1..132) on the processor and "
+                     "waits until it reports N as the active preset.\n");
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || p.positionals.size() != 1 || presetNumber(p.positionals[0]) == 0)
+        return usage(c, p.error.isEmpty() ? "presets take needs a preset number 1..132" : p.error, "presets take");
+    const int index = presetNumber(p.positionals[0]) - 1;
+    Target t;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    const tcPresetEntry row = s.table().row(index);
+    if (!row.isOccupied())
+        return fail(c, CTL_EXIT_NOT_FOUND, QStringLiteral("preset %1 is empty").arg(index + 1));
+    auto f = buildPresetTake(uint8_t(index));
+    if (!s.send(f))
+        return sessionFailure(c, tcCtlResult::LinkLost, t, "while taking the preset");
+    const tcCtlResult r = s.waitUntil([&] { return s.globals().getInt(GID_ACT_PRST) == index; });
+    if (r == tcCtlResult::Timeout)
+        return fail(c, CTL_EXIT_FAILED,
+                    QStringLiteral("%1 did not report preset %2 as active in time").arg(t.label).arg(index + 1));
+    if (r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "while taking the preset");
+    // The new values come before or with the active-preset number; one more round trip
+    // makes sure they are all in before the check below.
+    if (const tcCtlResult b = s.barrier(); b != tcCtlResult::Ok)
+        return sessionFailure(c, b, t, "after taking the preset");
+    const ActiveState state = activeState(s, index);
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"number", index + 1}, {"name", row.displayName()},
+                                 {"state", activeStateText(state)}});
+    else
+        printText(c, QStringLiteral("took preset %1 \"%2\" (%3)").arg(index + 1).arg(row.displayName(), activeStateText(state)));
+    return CTL_EXIT_OK;
+}
+
+int presetsClear(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets clear N [M]\n\nEmpties preset N, or presets N to M. Refused when any of "
+                     "them is locked.\n");
+        return CTL_EXIT_OK;
+    }
+    const int first = presetNumber(p.positionals.value(0));
+    const int last = p.positionals.size() > 1 ? presetNumber(p.positionals[1]) : first;
+    if (!p.error.isEmpty() || p.positionals.isEmpty() || p.positionals.size() > 2 || first == 0 || last < first)
+        return usage(c, p.error.isEmpty() ? "presets clear needs N [M] with 1 <= N <= M <= 132" : p.error, "presets clear");
+    Target t;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    QStringList locked;
+    for (int n = first; n <= last; ++n)
+        if (s.table().row(n - 1).isLocked())
+            locked << QString::number(n);
+    if (!locked.isEmpty())
+        return fail(c, CTL_EXIT_LOCKED, QStringLiteral("locked presets: %1; nothing was cleared").arg(locked.join(", ")));
+    auto f = buildPresetClear(uint16_t(first - 1), uint16_t(last - first + 1));
+    if (!s.send(f))
+        return sessionFailure(c, tcCtlResult::LinkLost, t, "while clearing");
+    const tcCtlResult r = s.waitUntil([&] {
+        for (int n = first; n <= last; ++n)
+            if (s.table().row(n - 1).isOccupied())
+                return false;
+        return true;
+    });
+    if (r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "while clearing");
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"first", first}, {"last", last}});
+    else
+        printText(c, first == last ? QStringLiteral("cleared preset %1").arg(first)
+                                   : QStringLiteral("cleared presets %1 to %2").arg(first).arg(last));
+    return CTL_EXIT_OK;
+}
+
+int presetsBackup(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets backup DIR\n\n"
+                     "Fetches every occupied preset and writes it as a preset file named after the preset (unsafe\n"
+                     "characters become '_', duplicates get -2, -3, ...) plus the listing \"rn38_backup.txt\" with\n"
+                     "numbers, locks and CRCs. DIR must not exist yet or be empty. Everything is written into a hidden\n"
+                     "folder beside DIR that is renamed to DIR only when complete: a failed backup leaves no DIR.\n");
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || p.positionals.size() != 1)
+        return usage(c, p.error.isEmpty() ? "presets backup takes one DIR" : p.error, "presets backup");
+    const QFileInfo dest(QDir::current().absoluteFilePath(p.positionals[0]));
+    if (dest.exists() && (!dest.isDir() || !QDir(dest.absoluteFilePath()).isEmpty()))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1 exists and is not an empty folder").arg(dest.absoluteFilePath()));
+    if (!QDir().mkpath(dest.absolutePath()))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot create %1").arg(dest.absolutePath()));
+
+    Target t;
+    tcCtlSession s(deadlineFor(c, kTransferTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+
+    QTemporaryDir tmp(QDir(dest.absolutePath()).filePath(QStringLiteral(".%1.rn38ctl-XXXXXX").arg(dest.fileName())));
+    if (!tmp.isValid())
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot create a folder in %1").arg(dest.absolutePath()));
+
+    const auto rows = s.table().snapshot();
+    int occupied = 0;
+    for (const auto &e : rows)
+        occupied += e.isOccupied() ? 1 : 0;
+    tcCtlProgress progress(c.out, c.json);
+    QList<tcCtlListingRow> listing;
+    QStringList taken = {QString::fromLatin1(kBackupListingName)};
+    QJsonArray saved;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const tcPresetEntry &row = rows[std::size_t(i)];
+        if (!row.isOccupied())
+            continue;
+        progress.percent(int(listing.size()) * 100 / std::max(1, occupied), QStringLiteral("preset %1").arg(i + 1));
+        tcParamMap map;
+        if (const tcCtlResult r = s.fetchPreset(i, map); r != tcCtlResult::Ok) {
+            progress.finish();
+            return sessionFailure(c, r, t, QStringLiteral("while fetching preset %1; nothing was written").arg(i + 1));
+        }
+        tcPresetEntry record;
+        record.init();
+        std::copy(std::begin(row.name), std::end(row.name), std::begin(record.name));
+        const QByteArray bytes = formatPresetFile(record, map);
+        // The CRCs of the values as the file holds them: what a restore will store.
+        tcPresetEntry reread;
+        tcParamMap check;
+        readPresetData(reread, check, bytes);
+        if (reread.settingsCrc != row.settingsCrc)
+            warn(c, QStringLiteral("preset %1 \"%2\": the processor lists CRC %3, its values give %4")
+                        .arg(i + 1)
+                        .arg(row.displayName(), hex32(row.settingsCrc), hex32(reread.settingsCrc)));
+        const QString file = uniquePresetFileName(safePresetBaseName(row.displayName()), taken);
+        if (!writeFileAtomically(QDir(tmp.path()).filePath(file), bytes))
+            return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot write %1; nothing was kept").arg(file));
+        listing << tcCtlListingRow{i + 1, row.lock, reread.settingsCrc, reread.inputCrc, file};
+        saved.append(QJsonObject{{"number", i + 1}, {"name", row.displayName()}, {"file", file},
+                                 {"settings_crc", hex32(reread.settingsCrc)}});
+    }
+    progress.percent(100, QStringLiteral("%1 presets").arg(listing.size()));
+    progress.finish();
+    const QString comment = QStringLiteral("processor: %1\ncreated: %2")
+                                .arg(t.label, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!writeFileAtomically(QDir(tmp.path()).filePath(kBackupListingName), formatListing(listing, comment)))
+        return fail(c, CTL_EXIT_FILE, "cannot write the listing; nothing was kept");
+    // The finished folder takes DIR's place in one rename (an empty DIR goes first).
+    if (dest.exists() && !QDir().rmdir(dest.absoluteFilePath()))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot replace the empty folder %1").arg(dest.absoluteFilePath()));
+    if (!QDir().rename(tmp.path(), dest.absoluteFilePath()))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot rename the backup to %1").arg(dest.absoluteFilePath()));
+    tmp.setAutoRemove(false);
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"folder", dest.absoluteFilePath()}, {"presets", saved}});
+    else
+        printText(c, QStringLiteral("backed up %1 presets into %2").arg(listing.size()).arg(dest.absoluteFilePath()));
+    return CTL_EXIT_OK;
+}
+
+int presetsRestore(const Ctx &c, const QStringList &args)
+{
+    static const std::vector<OptSpec> specs = {
+        {"force", "", "Overwrite locked slots too (factory-locked ones only with FACTORY/TECH set)."},
+        {"help", "", "Show this help."}};
+    const ParsedArgs p = parseArgs(args, specs, false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets restore DIR [--force]\n\n"
+                     "Stores every preset of a backup folder (its listing \"rn38_backup.txt\") into the slot it came\n"
+                     "from, with the lock it had. Slots not in the listing stay as they are. Nothing is sent when a\n"
+                     "destination slot is locked, unless --force is given. Checks the processor's CRCs afterwards.\n"
+                     "\nOptions:\n"
+                         + optionsHelp(specs));
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || p.positionals.size() != 1)
+        return usage(c, p.error.isEmpty() ? "presets restore takes one DIR" : p.error, "presets restore");
+    const QDir dir(QDir::current().absoluteFilePath(p.positionals[0]));
+    QFile listFile(dir.filePath(kBackupListingName));
+    if (!listFile.open(QIODevice::ReadOnly))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(listFile.fileName()));
+    QString why;
+    const auto rows = parseListing(listFile.readAll(), &why);
+    if (!rows)
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(listFile.fileName(), why));
+
+    // Every file is read before anything is sent.
+    struct Item
+    {
+        tcCtlListingRow row;
+        tcPresetEntry record;
+        std::unique_ptr<tcParamMap> map;
+    };
+    std::vector<Item> items;
+    for (const auto &r : *rows) {
+        const auto path = presetFilePath(dir.absolutePath(), r.file);
+        if (!path || !QFileInfo(*path).isReadable())
+            return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(dir.filePath(r.file)));
+        Item it{r, {}, std::make_unique<tcParamMap>()};
+        const int rc = readPresetFile(it.record, *it.map, *path);
+        if (rc != PRESET_OK)
+            return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(*path, presetResultText(rc)));
+        if (it.record.settingsCrc != r.settingsCrc)
+            warn(c, QStringLiteral("%1 has changed since the backup (CRC %2, listed %3)")
+                        .arg(r.file, hex32(it.record.settingsCrc), hex32(r.settingsCrc)));
+        items.push_back(std::move(it));
+    }
+
+    Target t;
+    tcCtlSession s(deadlineFor(c, kTransferTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    const tcIniFile settings(c.path("PX7QT.ini"));
+    const bool tech = settings.getInt("FACTORY", "TECH", 0) != 0;
+    const bool force = p.has("force");
+    QStringList locked, factory;
+    for (const auto &it : items) {
+        const tcPresetEntry now = s.table().row(it.row.number - 1);
+        if (!now.isLocked())
+            continue;
+        if (now.lock == 2 && !tech)
+            factory << QString::number(it.row.number);
+        else if (!force)
+            locked << QString::number(it.row.number);
+    }
+    if (!factory.isEmpty())
+        return fail(c, CTL_EXIT_LOCKED,
+                    QStringLiteral("factory-locked presets: %1; nothing was restored").arg(factory.join(", ")));
+    if (!locked.isEmpty())
+        return fail(c, CTL_EXIT_LOCKED,
+                    QStringLiteral("locked presets: %1; nothing was restored (--force overwrites them)").arg(locked.join(", ")));
+
+    tcCtlProgress progress(c.out, c.json);
+    int done = 0;
+    for (const auto &it : items) {
+        const int index = it.row.number - 1;
+        progress.percent(done * 100 / int(items.size()), QStringLiteral("preset %1").arg(it.row.number));
+        if (s.table().row(index).isLocked()) {
+            auto unlock = buildPresetLock(uint8_t(index), 0);
+            if (!s.send(unlock))
+                return sessionFailure(c, tcCtlResult::LinkLost, t, QStringLiteral("while unlocking preset %1").arg(it.row.number));
+        }
+        tcPresetEntry entry = it.record;
+        entry.used = 1;
+        entry.lock = uint8_t(it.row.lock);
+        if (const tcCtlResult r = s.storePreset(index, *it.map, entry); r != tcCtlResult::Ok) {
+            progress.finish();
+            return sessionFailure(c, r, t,
+                                  QStringLiteral("while storing preset %1 (%2 of %3 stored)")
+                                      .arg(it.row.number)
+                                      .arg(done)
+                                      .arg(items.size()));
+        }
+        ++done;
+    }
+    progress.percent(100, QStringLiteral("%1 presets").arg(done));
+    progress.finish();
+    if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "after storing the presets");
+    QStringList mismatched;
+    QJsonArray restored;
+    for (const auto &it : items) {
+        const tcPresetEntry now = s.table().row(it.row.number - 1);
+        const bool ok = now.isOccupied() && now.settingsCrc == it.record.settingsCrc;
+        if (!ok)
+            mismatched << QString::number(it.row.number);
+        restored.append(QJsonObject{{"number", it.row.number}, {"name", it.record.displayName()},
+                                    {"settings_crc", hex32(now.settingsCrc)}, {"verified", ok}});
+    }
+    if (!mismatched.isEmpty())
+        return fail(c, CTL_EXIT_FAILED,
+                    QStringLiteral("the processor reports other contents for presets %1").arg(mismatched.join(", ")));
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"presets", restored}});
+    else
+        printText(c, QStringLiteral("restored %1 presets from %2").arg(done).arg(dir.absolutePath()));
+    return CTL_EXIT_OK;
+}
+
+int presetsDiff(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl presets diff N FILE\n\nCompares preset N of the processor with a preset file, "
+                     "parameter by parameter.\nExit code 0 when they are the same, 1 when they differ.\n");
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || p.positionals.size() != 2 || presetNumber(p.positionals[0]) == 0)
+        return usage(c, p.error.isEmpty() ? "presets diff needs a preset number 1..132 and a FILE" : p.error, "presets diff");
+    const int index = presetNumber(p.positionals[0]) - 1;
+    const QString path = QDir::current().absoluteFilePath(p.positionals[1]);
+    if (!QFileInfo(path).isReadable())
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(path));
+    tcPresetEntry fileRecord;
+    tcParamMap fileMap;
+    if (const int rc = readPresetFile(fileRecord, fileMap, path); rc != PRESET_OK)
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(path, presetResultText(rc)));
+
+    Target t;
+    tcCtlSession s(deadlineFor(c, kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    const tcPresetEntry row = s.table().row(index);
+    if (!row.isOccupied())
+        return fail(c, CTL_EXIT_NOT_FOUND, QStringLiteral("preset %1 is empty").arg(index + 1));
+    tcParamMap procMap;
+    if (const tcCtlResult r = s.fetchPreset(index, procMap); r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, QStringLiteral("while fetching preset %1").arg(index + 1));
+
+    QJsonArray diffs;
+    QString text;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
+        const bool shared = tcParamMap::isChannelIndependent(id);
+        for (uint16_t ch = 0; ch < (shared ? 1 : 2); ++ch) {
+            if (procMap.getRaw(id, ch) == fileMap.getRaw(id, ch))
+                continue;
+            const QString name = QString::fromStdString(procMap.getName(id, ch));
+            const QString a = trimmedLabel(procMap.formatLabel(id, ch));
+            const QString b = trimmedLabel(fileMap.formatLabel(id, ch));
+            QJsonObject o{{"id", id}, {"name", name}, {"processor", a}, {"file", b}};
+            if (!shared)
+                o["channel"] = ch == 0 ? "A" : "B";
+            diffs.append(o);
+            text += QStringLiteral("%1%2: %3 (preset %4) | %5 (file)\n")
+                        .arg(name, shared ? QString() : QStringLiteral(" %1").arg(ch == 0 ? 'A' : 'B'), a)
+                        .arg(index + 1)
+                        .arg(b);
+        }
+    }
+    const bool same = diffs.isEmpty();
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"same", same}, {"number", index + 1}, {"name", row.displayName()},
+                                 {"file", path}, {"differences", diffs}});
+    else
+        printText(c, same ? QStringLiteral("preset %1 \"%2\" and %3 are the same").arg(index + 1).arg(row.displayName(), path)
+                          : text);
+    return same ? CTL_EXIT_OK : CTL_EXIT_FAILED;
+}
+
+int cmdPresets(const Ctx &c, const QStringList &args)
+{
+    const QString sub = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (sub == "list")
+        return presetsList(c, rest);
+    if (sub == "take")
+        return presetsTake(c, rest);
+    if (sub == "backup")
+        return presetsBackup(c, rest);
+    if (sub == "restore")
+        return presetsRestore(c, rest);
+    if (sub == "diff")
+        return presetsDiff(c, rest);
+    if (sub == "clear")
+        return presetsClear(c, rest);
+    if (sub.isEmpty() || sub == "--help" || sub == "-h") {
+        printText(c, "Usage: rn38ctl presets list|take|backup|restore|diff|clear ...\n\n"
+                     "  list [--all]            the processor's presets\n"
+                     "  take N                  take preset N\n"
+                     "  backup DIR              every occupied preset into DIR\n"
+                     "  restore DIR [--force]   a backup folder back into the processor\n"
+                     "  diff N FILE             preset N against a preset file\n"
+                     "  clear N [M]             empty presets N to M\n");
+        return sub.isEmpty() ? CTL_EXIT_USAGE : CTL_EXIT_OK;
+    }
+    return usage(c, QStringLiteral("unknown presets command \"%1\"").arg(sub), "presets");
+}
+
+// ---- firmware -----------------------------------------------------------------------------
+
+int cmdFirmware(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl firmware FILE\n\n"
+                     "Checks the image's header (signature \"TAVREL RN38 UPGRADE\"), then sends the whole file in\n"
+                     "blocks of 1024 bytes, each acknowledged by the processor, and waits for the end of the flash\n"
+                     "write. A block must be answered within 10 s and the flash write must end within 30 s.\n"
+                     "Shows a progress bar on a terminal, plain lines otherwise.\n");
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || p.positionals.size() != 1)
+        return usage(c, p.error.isEmpty() ? "firmware takes one FILE" : p.error, "firmware");
+    const QString path = QDir::current().absoluteFilePath(p.positionals[0]);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(path));
+    const tcTbnHeader header = parseTbnHeader(file);
+    file.close();
+    if (!header.complete)
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1 does not appear to be an RN38 file").arg(path));
+    if (!header.signatureOk())
+        return fail(c, CTL_EXIT_FILE,
+                    QStringLiteral("%1 does not appear to be an RN38 file (signature wanted: %2, found: %3)")
+                        .arg(path, QString::fromLatin1(tcTbnHeader::kWantedSignature.data()), header.signature));
+    tcCtlProgress progress(c.out, c.json);
+    progress.line(QStringLiteral("%1\nAP Version: %2\nDSP Version: %3\nBuild Date: %4")
+                      .arg(header.signature, header.apVersion, header.dspVersion, header.buildDate));
+
+    Target t;
+    tcCtlSession s(deadlineFor(c, kFirmwareTimeout));
+    if (const int rc = connectSession(c, t, s, false))
+        return rc;
+    tcFileDownloader::Settings settings;
+    tcFileDownloader dl(path, settings, [&s](uint16_t block, uint16_t count, std::span<const uint8_t> data) {
+        auto f = buildFlashBlock(block, count, data);
+        return s.send(f);
+    });
+    bool ok = false;
+    bool finished = false;
+    QString message;
+    QObject::connect(&dl, &tcFileDownloader::sig_percent, &s, [&](int percent) {
+        progress.percent(percent, QStringLiteral("block %1/%2").arg(dl.block()).arg(dl.blockCount()));
+    });
+    QObject::connect(&dl, &tcFileDownloader::sig_label, &s, [&](const QString &text) { progress.line(text); });
+    QObject::connect(&dl, &tcFileDownloader::sig_finished, &s, [&](bool success, const QString &text) {
+        ok = success;
+        finished = true;
+        message = text;
+        s.quitWait();
+    });
+    QTimer tick;
+    tick.setInterval(1000);
+    QObject::connect(&tick, &QTimer::timeout, &dl, &tcFileDownloader::slot_timer);
+    s.flashRoute().publish(&dl);
+    tick.start();
+    dl.start();
+    const tcCtlResult r = finished ? tcCtlResult::Ok : s.runUntilQuit();
+    tick.stop();
+    s.flashRoute().unpublish();
+    progress.finish();
+    if (!finished) {
+        dl.cancel();
+        return sessionFailure(c, r, t, QStringLiteral("during the download (block %1 of %2)").arg(dl.block()).arg(dl.blockCount()));
+    }
+    if (!ok)
+        return fail(c, CTL_EXIT_FAILED, QStringLiteral("download failed: %1").arg(message));
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"blocks", dl.blockCount()}, {"bytes", dl.size()}, {"message", message}});
+    else
+        printText(c, QStringLiteral("download complete: %1").arg(message));
+    return CTL_EXIT_OK;
+}
+
+// ---- meters -------------------------------------------------------------------------------
+
+QJsonObject meterReading(const METERIFACE::Packet &pk, double seconds)
+{
+    auto pct = [&](std::size_t i) { return int(pk[i]) * 100 / 255; };
+    QJsonArray comp, lim;
+    for (std::size_t i = 0; i < 6; ++i) {
+        comp.append(pct(32 + i));
+        lim.append(pct(38 + i));
+    }
+    return QJsonObject{{"time", seconds},
+                       {"input", QJsonArray{pct(20), pct(22), pct(24)}},
+                       {"output", QJsonArray{pct(26), pct(27), pct(28), pct(29)}},
+                       {"agc", pct(30)},
+                       {"gain_reduction_1", comp},
+                       {"gain_reduction_2", lim},
+                       {"final", QJsonArray{pct(44), pct(46)}},
+                       {"clip", pk[548] != 0},
+                       {"rate_48k", pk[549] == 1}};
+}
+
+QString meterText(const QJsonObject &o)
+{
+    auto list = [](const QJsonValue &v) {
+        QStringList out;
+        for (const QJsonValue &x : v.toArray())
+            out << QString::number(x.toInt());
+        return out.join(' ');
+    };
+    return QStringLiteral("%1s  in %2  out %3  agc %4  gr1 %5  gr2 %6  final %7  clip %8  %9")
+        .arg(o["time"].toDouble(), 0, 'f', 1)
+        .arg(list(o["input"]), list(o["output"]))
+        .arg(o["agc"].toInt())
+        .arg(list(o["gain_reduction_1"]), list(o["gain_reduction_2"]), list(o["final"]))
+        .arg(o["clip"].toBool() ? "on" : "off", o["rate_48k"].toBool() ? "48k" : "44.1k");
+}
+
+int cmdMeters(const Ctx &c, const QStringList &args)
+{
+    static const std::vector<OptSpec> specs = {
+        {"seconds", "S", "How long to read (default 1); one reading per second."},
+        {"meter-port", "N", "Local UDP port for the readings (default: the first free of 60001..60010)."},
+        {"help", "", "Show this help."}};
+    const ParsedArgs p = parseArgs(args, specs, false);
+    if (p.has("help")) {
+        printText(c, "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
+                     "Starts the processor's meter stream and prints one reading per second, levels in percent of\n"
+                     "full scale: input A B sum, output, AGC, the two gain-reduction sets (A bands 1-3, B bands 1-3),\n"
+                     "final levels, the clip lamp and the sample rate.\n\nOptions:\n"
+                         + optionsHelp(specs));
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || !p.positionals.isEmpty())
+        return usage(c, p.error.isEmpty() ? "meters takes no arguments" : p.error, "meters");
+    bool ok = true;
+    const double seconds = p.has("seconds") ? p.value("seconds").toDouble(&ok) : 1.0;
+    if (!ok || !(seconds > 0) || seconds > 86400)
+        return usage(c, "--seconds must be a number above 0", "meters");
+    tcMeterPorts ports;
+    if (p.has("meter-port")) {
+        const uint n = p.value("meter-port").toUInt(&ok);
+        if (!ok || n == 0 || n > 65535)
+            return usage(c, "--meter-port must be a port number", "meters");
+        ports.first = uint16_t(n);
+        ports.count = 1;
+    }
+    Target t;
+    tcCtlSession s(deadlineFor(c, seconds + kDefaultTimeout));
+    if (const int rc = connectSession(c, t, s, false))
+        return rc;
+    METERIFACE meter(nullptr, nullptr, ports);
+    if (meter.port() == 0)
+        return fail(c, CTL_EXIT_FILE, "no free UDP port for the meter readings");
+    meter.setProcessorAddress(s.processorAddress());
+    const uint8_t stream = meter.nextStreamNumber();
+    auto start = buildMeterStart(meter.port(), stream);
+    if (!s.send(start))
+        return sessionFailure(c, tcCtlResult::LinkLost, t, "while starting the meters");
+
+    QJsonArray readings;
+    QDeadlineTimer end(qint64(seconds * 1000.0));
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    METERIFACE::Packet packet{};
+    bool fresh = false;
+    QTimer poll, report, stop;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &s, [&] {
+        if (meter.takeLatest(packet.data()))
+            fresh = true;
+    });
+    auto emitReading = [&] {
+        if (meter.takeLatest(packet.data()))
+            fresh = true;
+        if (!fresh)
+            return;
+        fresh = false;
+        const QJsonObject o = meterReading(packet, started.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
+        readings.append(o);
+        if (!c.json)
+            printText(c, meterText(o));
+    };
+    report.setInterval(1000);
+    QObject::connect(&report, &QTimer::timeout, &s, [&] {
+        if (end.remainingTime() > 200)
+            emitReading();
+    });
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, &s, [&] {
+        emitReading();
+        s.quitWait();
+    });
+    poll.start();
+    report.start();
+    stop.start(int(seconds * 1000.0));
+    const tcCtlResult r = s.runUntilQuit();
+    if (r != tcCtlResult::Ok)
+        return sessionFailure(c, r, t, "while reading the meters");
+    if (readings.isEmpty())
+        return fail(c, CTL_EXIT_TIMEOUT,
+                    QStringLiteral("no meter readings arrived on UDP port %1 (is a firewall in the way?)").arg(meter.port()));
+    if (c.json)
+        printJson(c, QJsonObject{{"ok", true}, {"udp_port", meter.port()}, {"readings", readings}});
+    return CTL_EXIT_OK;
+}
+
+} // namespace
+
+// ---- Entry ----------------------------------------------------------------------------------
+
+int runCtl(const QStringList &args)
+{
+    Ctx c;
+    c.workdir = QDir::currentPath();
+    const ParsedArgs g = parseArgs(args, globalSpecs(), true);
+    if (!g.error.isEmpty())
+        return usage(c, g.error, QString());
+    c.json = g.has("json");
+    if (g.has("version")) {
+        printText(c, QStringLiteral("rn38ctl %1").arg(RN38_VERSION));
+        return CTL_EXIT_OK;
+    }
+    if (g.has("help")) {
+        printText(c, mainHelp());
+        return CTL_EXIT_OK;
+    }
+    if (g.positionals.isEmpty())
+        return usage(c, "no command given", QString());
+    if (g.has("workdir")) {
+        c.workdir = QDir(g.value("workdir")).absolutePath();
+        if (!QFileInfo(c.workdir).isDir())
+            return fail(c, CTL_EXIT_FILE, QStringLiteral("no folder %1").arg(c.workdir));
+    }
+    c.device = g.value("device");
+    c.host = g.value("host");
+    c.remember = g.has("remember");
+    bool ok = true;
+    if (g.has("port")) {
+        const uint port = g.value("port").toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return usage(c, "--port must be 1..65535", QString());
+        c.port = uint16_t(port);
+    }
+    if (g.has("timeout")) {
+        c.timeout = g.value("timeout").toDouble(&ok);
+        if (!ok || !(c.timeout > 0) || c.timeout > 86400)
+            return usage(c, "--timeout must be a number of seconds above 0", QString());
+    }
+
+    const QString command = g.positionals[0];
+    const QStringList rest = g.positionals.mid(1);
+    using Fn = int (*)(const Ctx &, const QStringList &);
+    static const std::map<QString, Fn> commands = {
+        {"devices", &cmdDevices}, {"status", &cmdStatus}, {"get", &cmdGet},           {"set", &cmdSet},
+        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}};
+    const auto it = commands.find(command);
+    if (it == commands.end())
+        return usage(c, QStringLiteral("unknown command \"%1\"").arg(command), QString());
+    // Commands without a processor still honour --help in their own way.
+    if ((command == "devices" || command == "status") && !rest.isEmpty()) {
+        if (rest == QStringList{"--help"} || rest == QStringList{"-h"}) {
+            printText(c, command == "devices"
+                             ? QStringLiteral("Usage: rn38ctl devices\n\nThe devices known in maps/ (* the current one) "
+                                              "with their addresses. Never contacts a processor.\n")
+                             : QStringLiteral("Usage: rn38ctl status\n\nConnects, logs in and shows the link, the "
+                                              "processor's version and the active preset: saved when the live\n"
+                                              "settings match it (settings CRC, and input CRC too when input "
+                                              "settings follow presets), else modified.\n"));
+            return CTL_EXIT_OK;
+        }
+        return usage(c, QStringLiteral("%1 takes no arguments").arg(command), command);
+    }
+    return it->second(c, rest);
+}
