@@ -1,6 +1,8 @@
 // Compressor / multiband limiter curve editor: gain reduction per band and crossovers.
 #include "tccompdragger.h"
 
+#include "tcpx7bench.h"
+
 #include "gui/gui_apgraph.h"
 
 #include <QLine>

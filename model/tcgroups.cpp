@@ -2,11 +2,16 @@
 // multiband limiter, output and system.
 #include "tcgroups.h"
 
+#include "tccompdragger.h"
+#include "tcdesdragger.h"
+#include "tcfildragger.h"
 #include "tcgfx.h"
 #include "tcglobalmap.h"
 #include "tcparammap.h"
+#include "tcpeqdragger.h"
 #include "tcpx7bench.h"
 
+#include "gui/gui_apgraph.h"
 #include "gui/gui_button.h"
 #include "gui/gui_checkbox.h"
 #include "gui/gui_knob.h"
@@ -139,9 +144,60 @@ void tcControlGroupInput::onCheck(int tag, int state)
 
 // ---- filter, de-esser, parametric EQ, system --------------------------------------
 
-tcControlGroupFilter::tcControlGroupFilter(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::Filter) {}
+tcControlGroupFilter::tcControlGroupFilter(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::Filter)
+{
+    if (tcGuiApGraph *g = bench->graph())
+        m_editor = std::make_unique<tcFILDragger>(g, this, bench);
+}
 
-tcControlGroupDeEsser::tcControlGroupDeEsser(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::DeEsser) {}
+tcControlGroupFilter::~tcControlGroupFilter() = default;
+
+tcGuiGraphDragger *tcControlGroupFilter::curveEditor() const
+{
+    return m_editor.get();
+}
+
+void tcControlGroupFilter::paramShown(uint16_t id)
+{
+    if (!m_editor)
+        return;
+    const uint16_t ec = editChannel();
+    switch (id) {
+    case PID_FILTER_HPF_FREQ: m_editor->setFreq(tcFILDragger::HPF, map().getFloat(id, ec)); break;
+    case PID_FILTER_LPF_FREQ: m_editor->setFreq(tcFILDragger::LPF, map().getFloat(id, ec)); break;
+    case PID_FILTER_NOTCH_FREQ: m_editor->setFreq(tcFILDragger::NOTCH, map().getFloat(id, ec)); break;
+    case PID_FILTER_HPF_IN: m_editor->setIn(tcFILDragger::HPF, map().getBool(id, ec)); break;
+    case PID_FILTER_LPF_IN: m_editor->setIn(tcFILDragger::LPF, map().getBool(id, ec)); break;
+    case PID_FILTER_NOTCH_IN: m_editor->setIn(tcFILDragger::NOTCH, map().getBool(id, ec)); break;
+    default: break;
+    }
+}
+
+tcControlGroupDeEsser::tcControlGroupDeEsser(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::DeEsser)
+{
+    if (tcGuiApGraph *g = bench->graph())
+        m_editor = std::make_unique<tcDESDragger>(g, this, bench);
+}
+
+tcControlGroupDeEsser::~tcControlGroupDeEsser() = default;
+
+tcGuiGraphDragger *tcControlGroupDeEsser::curveEditor() const
+{
+    return m_editor.get();
+}
+
+void tcControlGroupDeEsser::paramShown(uint16_t id)
+{
+    if (!m_editor)
+        return;
+    const uint16_t ec = editChannel();
+    if (id == PID_DE_ESSER_FREQ)
+        m_editor->setFreq(map().getFloat(id, ec));
+    else if (id == PID_DE_ESSER_BW)
+        m_editor->setWidth(map().getFloat(id, ec));
+    else if (id == PID_DE_ESSER_IN)
+        m_editor->setIn(map().getBool(id, ec));
+}
 
 void tcControlGroupDeEsser::feedReduction(const uint8_t *values, int count)
 {
@@ -152,6 +208,31 @@ void tcControlGroupDeEsser::feedReduction(const uint8_t *values, int count)
 tcControlGroupParametric::tcControlGroupParametric(tcPX7Bench *bench)
     : tcControlGroup(bench, tcGroupId::Parametric)
 {
+    if (tcGuiApGraph *g = bench->graph())
+        m_editor = std::make_unique<tcPEQDragger>(g, this, bench);
+}
+
+tcControlGroupParametric::~tcControlGroupParametric() = default;
+
+tcGuiGraphDragger *tcControlGroupParametric::curveEditor() const
+{
+    return m_editor.get();
+}
+
+void tcControlGroupParametric::paramShown(uint16_t id)
+{
+    if (!m_editor)
+        return;
+    // Band b: In 6002 + b, Freq 6006 + b, BW 6010 + b, Lift 6014 + b.
+    const uint16_t ec = editChannel();
+    if (id >= PID_PEQ_1_IN && id <= PID_PEQ_4_IN)
+        m_editor->setIn(id - PID_PEQ_1_IN, map().getBool(id, ec));
+    else if (id >= PID_PEQ_1_FREQ && id <= PID_PEQ_4_FREQ)
+        m_editor->setFreq(id - PID_PEQ_1_FREQ, map().getFloat(id, ec));
+    else if (id >= PID_PEQ_1_BW && id <= PID_PEQ_4_BW)
+        m_editor->setWidth(id - PID_PEQ_1_BW, map().getFloat(id, ec));
+    else if (id >= PID_PEQ_1_LIFT && id <= PID_PEQ_4_LIFT)
+        m_editor->setLift(id - PID_PEQ_1_LIFT, map().getFloat(id, ec));
 }
 
 void tcControlGroupParametric::onButton(int tag)
@@ -217,7 +298,31 @@ constexpr uint16_t P_COMP_DRIVE = 8018, P_COMP_MAKEUP = 8019;
 constexpr float kGainMin = -100.0f, kGainMax = 48.0f;
 } // namespace
 
-tcControlGroupDynamics::tcControlGroupDynamics(tcPX7Bench *bench, tcGroupId group) : tcControlGroup(bench, group) {}
+tcControlGroupDynamics::tcControlGroupDynamics(tcPX7Bench *bench, tcGroupId group) : tcControlGroup(bench, group)
+{
+    if (tcGuiApGraph *g = bench->graph())
+        m_editor = std::make_unique<tcCompDragger>(
+            g, this, bench, group == tcGroupId::MBLimiter ? tcCompDragger::kLimiter : tcCompDragger::kCompressor);
+}
+
+tcControlGroupDynamics::~tcControlGroupDynamics() = default;
+
+tcGuiGraphDragger *tcControlGroupDynamics::curveEditor() const
+{
+    return m_editor.get();
+}
+
+void tcControlGroupDynamics::paramShown(uint16_t id)
+{
+    if (!m_editor)
+        return;
+    const bool limiter = groupId() == tcGroupId::MBLimiter;
+    const uint16_t xfr1 = limiter ? PID_MB_LIM_XFR1 : PID_COMP_XFR1;
+    const uint16_t xfr2 = limiter ? PID_MB_LIM_XFR2 : PID_COMP_XFR2;
+    if (id == xfr1 || id == xfr2)
+        m_editor->setCrossover(id == xfr1 ? tcCompDragger::XFR1 : tcCompDragger::XFR2,
+                               map().getFloat(id, editChannel()));
+}
 
 void tcControlGroupDynamics::onButton(int tag)
 {
@@ -229,6 +334,8 @@ void tcControlGroupDynamics::feedReduction(const uint8_t *values, int count)
 {
     for (int b = 0; b < 3 && b < count; ++b)
         m_reduction[b] = values[b];
+    if (m_editor)
+        m_editor->setReduction(values, count);
 }
 
 tcControlGroupCompressor::tcControlGroupCompressor(tcPX7Bench *bench)
@@ -245,6 +352,7 @@ void tcControlGroupCompressor::refreshAll()
 
 void tcControlGroupCompressor::paramShown(uint16_t id)
 {
+    tcControlGroupDynamics::paramShown(id);
     if ((id >= P_COMP_THRESH_1 && id < P_COMP_THRESH_1 + 15) || id == P_COMP_DRIVE || id == P_COMP_MAKEUP)
         updateCurves();
 }

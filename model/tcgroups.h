@@ -5,6 +5,12 @@
 #include "tccontrolgroup.h"
 
 #include <cstdint>
+#include <memory>
+
+class tcFILDragger;
+class tcDESDragger;
+class tcPEQDragger;
+class tcCompDragger;
 
 // Always visible: status, meters, spectrum graph, signal-flow and preset buttons.
 class tcControlGroupMain final : public tcControlGroup
@@ -98,6 +104,15 @@ class tcControlGroupFilter final : public tcControlGroup
     Q_OBJECT
 public:
     explicit tcControlGroupFilter(tcPX7Bench *bench);
+    ~tcControlGroupFilter() override;
+    tcGuiGraphDragger *curveEditor() const override;
+    tcFILDragger *editor() const { return m_editor.get(); }
+
+protected:
+    void paramShown(uint16_t id) override;
+
+private:
+    std::unique_ptr<tcFILDragger> m_editor; // none when the skin has no graph
 };
 
 class tcControlGroupExpander final : public tcControlGroup
@@ -118,11 +133,18 @@ class tcControlGroupDeEsser final : public tcControlGroup
     Q_OBJECT
 public:
     explicit tcControlGroupDeEsser(tcPX7Bench *bench);
+    ~tcControlGroupDeEsser() override;
     void feedReduction(const uint8_t *values, int count) override;
     uint8_t reduction() const { return m_reduction; }
+    tcGuiGraphDragger *curveEditor() const override;
+    tcDESDragger *editor() const { return m_editor.get(); }
+
+protected:
+    void paramShown(uint16_t id) override;
 
 private:
     uint8_t m_reduction = 0;
+    std::unique_ptr<tcDESDragger> m_editor;
 };
 
 class tcControlGroupParametric final : public tcControlGroup
@@ -130,7 +152,16 @@ class tcControlGroupParametric final : public tcControlGroup
     Q_OBJECT
 public:
     explicit tcControlGroupParametric(tcPX7Bench *bench);
+    ~tcControlGroupParametric() override;
     void onButton(int tag) override;
+    tcGuiGraphDragger *curveEditor() const override;
+    tcPEQDragger *editor() const { return m_editor.get(); }
+
+protected:
+    void paramShown(uint16_t id) override;
+
+private:
+    std::unique_ptr<tcPEQDragger> m_editor;
 };
 
 // Shared by the compressor and the multiband limiter (same tags, same meaning of the
@@ -140,12 +171,20 @@ class tcControlGroupDynamics : public tcControlGroup
     Q_OBJECT
 public:
     tcControlGroupDynamics(tcPX7Bench *bench, tcGroupId group);
+    ~tcControlGroupDynamics() override;
     void onButton(int tag) override;
     void feedReduction(const uint8_t *values, int count) override;
     const uint8_t *reduction() const { return m_reduction; }
+    tcGuiGraphDragger *curveEditor() const override;
+    tcCompDragger *editor() const { return m_editor.get(); }
+
+protected:
+    // The crossovers drive the curve editor.
+    void paramShown(uint16_t id) override;
 
 private:
     uint8_t m_reduction[3] = {0, 0, 0};
+    std::unique_ptr<tcCompDragger> m_editor;
 };
 
 class tcControlGroupCompressor final : public tcControlGroupDynamics

@@ -237,12 +237,12 @@ void tcPEQDragger::openMenu(int x, int y)
     QWidget *host = m_ap->parent_widget();
     if (!m_menu) {
         m_menu = new QMenu(host);
-        void (tcPEQDragger::*const slots[BANDS])() = {&tcPEQDragger::slot_select_eq1, &tcPEQDragger::slot_select_eq2,
+        void (tcPEQDragger::*const selectors[BANDS])() = {&tcPEQDragger::slot_select_eq1, &tcPEQDragger::slot_select_eq2,
                                                       &tcPEQDragger::slot_select_eq3, &tcPEQDragger::slot_select_eq4};
         for (int b = 0; b < BANDS; ++b) {
             QAction *a = m_menu->addAction(QString::fromLatin1(kBandNames[b]));
             a->setCheckable(true);
-            connect(a, &QAction::triggered, this, slots[b]);
+            connect(a, &QAction::triggered, this, selectors[b]);
         }
     }
     const QList<QAction *> actions = m_menu->actions();

@@ -12,7 +12,7 @@
 
 #include <array>
 
-class QMenu;
+#include <QMenu>
 
 class tcPEQDragger final : public tcCurveEditor
 {

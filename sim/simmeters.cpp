@@ -73,6 +73,8 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     out[46] = toByte(m_level[1] * 0.95f);
     for (std::size_t b = 0; b < kSpectrumBands; ++b)
         out[kSpectrumFirst + b] = toByte(m_spectrum[b]);
+    // Bit 0 of the first byte marks an oscilloscope frame: a spectrum keeps it clear.
+    out[kSpectrumFirst] &= 0xFE;
     out[548] = m_level[0] > 0.92f || m_level[1] > 0.92f;  // clip lamp
     out[549] = 1;                                          // 48 kHz lamp
 }

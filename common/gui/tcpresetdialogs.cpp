@@ -302,3 +302,27 @@ void tcPresetTakeDlg::slot_tree_double_clicked(QTreeWidgetItem *item, int)
         takePreset(m_ctx.tx(), type & 0xFF);
     }
 }
+
+namespace presetdlg {
+namespace {
+ExecHook &hook()
+{
+    static ExecHook h;
+    return h;
+}
+} // namespace
+
+ExecHook setExecHook(ExecHook h)
+{
+    ExecHook old = std::move(hook());
+    hook() = std::move(h);
+    return old;
+}
+
+int exec(QDialog &dlg)
+{
+    if (hook())
+        return hook()(dlg);
+    return dlg.exec();
+}
+} // namespace presetdlg

@@ -110,3 +110,13 @@ int checkSaveName(const QString &name);
 // ASCII letters and digits. 0 ok, 1 empty, 2 space at an end, 3 invalid character.
 int checkPlainName(const QString &name);
 } // namespace presetnames
+
+#include <functional>
+
+namespace presetdlg {
+// Runs a modal dialog; a test installs a hook that answers in its place (it may fill in
+// fields and press buttons) and returns the dialog's result.
+using ExecHook = std::function<int(QDialog &)>;
+ExecHook setExecHook(ExecHook hook);
+int exec(QDialog &dlg);
+} // namespace presetdlg

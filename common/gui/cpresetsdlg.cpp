@@ -1,0 +1,1195 @@
+#include "cpresetsdlg.h"
+
+#include "msgbox.h"
+#include "tcfavtree.h"
+#include "tcgrabpushprogress.h"
+#include "tcpresetdialogs.h"
+#include "tcpresetviewdlgs.h"
+
+#include "model/presetprint.h"
+#include "model/tcglobalmap.h"
+#include "model/tcparammap.h"
+#include "store/presetfile.h"
+#include "store/presetorder.h"
+#include "store/tcfavorites.h"
+#include "store/tcpresetgrabber.h"
+#include "store/tcpresettable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSizeGrip>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDragText = QString::fromLatin1(kPresetDragText);
+
+QString commandKey(const QString &text)
+{
+    return text.section(QLatin1Char('\t'), 0, 0);
+}
+
+void warn(QWidget *w, const QString &title, const QString &text)
+{
+    rn38::showMessage(w, QMessageBox::Warning, title, text);
+}
+
+// The live settings as a compared side (CRCs computed from the map).
+tcPresetSide liveSide(const tcPresetContext &ctx)
+{
+    tcPresetSide s;
+    s.label = QStringLiteral("Current");
+    s.map = ctx.live;
+    if (ctx.live) {
+        computeSettingsCrc(*ctx.live, s.record.settingsCrc, s.record.settingsCount);
+        computeInputCrc(*ctx.live, s.record.inputCrc, s.record.inputCount);
+    }
+    return s;
+}
+
+void showDiff(QWidget *parent, const tcPresetContext &ctx, const QString &label, const tcPresetEntry &entry,
+              const tcParamMap &map)
+{
+    if (!ctx.live)
+        return;
+    tcPresetsDiffDlg dlg(liveSide(ctx), tcPresetSide{label, entry, &map}, parent);
+    presetdlg::exec(dlg);
+}
+
+} // namespace
+
+// ---- tcPDlgListBox -------------------------------------------------------------------
+
+tcPDlgListBox::tcPDlgListBox(CPresetsDlg *dlg, QWidget *parent, bool online)
+    : QTreeWidget(parent), m_dlg(dlg), m_online(online)
+{
+    Q_ASSERT_X(parent != nullptr, "tcPDlgListBox", "parent != NULL");
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragEnabled(false); // drags start in mouseMoveEvent
+    m_context = new QMenu(this);
+}
+
+QAction *tcPDlgListBox::command(const QString &name) const
+{
+    const auto it = m_commands.find(name);
+    return it == m_commands.end() ? nullptr : it->second;
+}
+
+QAction *tcPDlgListBox::addCommand(const QString &text, std::function<void()> fn)
+{
+    auto *a = new QAction(text, this);
+    const QString shortcut = text.section(QLatin1Char('\t'), 1);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut == QLatin1String("Del") ? QKeySequence(Qt::Key_Delete) : QKeySequence(shortcut));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
+    m_commands[commandKey(text)] = a;
+    return a;
+}
+
+QAction *tcPDlgListBox::addCommand(const QString &text, void (tcPDlgListBox::*slot)())
+{
+    return addCommand(text, [this, slot] { (this->*slot)(); });
+}
+
+void tcPDlgListBox::prepareDrag()
+{
+    m_dlg->dragClip().clear();
+    slot_copy(m_dlg->dragClip());
+}
+
+void tcPDlgListBox::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::RightButton) {
+        QTreeWidget::mousePressEvent(e);
+        updateEnabled();
+        m_context->popup(e->globalPosition().toPoint());
+        return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        m_pressPos = e->position().toPoint();
+        m_pressed = true;
+    }
+    QTreeWidget::mousePressEvent(e);
+}
+
+void tcPDlgListBox::mouseMoveEvent(QMouseEvent *e)
+{
+    if ((e->buttons() & Qt::LeftButton) && m_pressed && !m_dragging && !selectedItems().isEmpty()
+        && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragging = true;
+        prepareDrag();
+        auto *drag = new QDrag(this);
+        auto *mime = new QMimeData;
+        mime->setText(kDragText);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction);
+        m_pressed = false;
+        m_dragging = false;
+        return;
+    }
+    if (!m_dragging)
+        QTreeWidget::mouseMoveEvent(e);
+}
+
+void tcPDlgListBox::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_pressed = false;
+    m_dragging = false;
+    QTreeWidget::mouseReleaseEvent(e);
+}
+
+void tcPDlgListBox::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!isEnabled() || !e->mimeData() || e->mimeData()->text() != kDragText) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    setFocus();
+    if (singleTarget) {
+        m_savedCurrent = currentItem();
+        clearSelection();
+    }
+}
+
+void tcPDlgListBox::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!isEnabled()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    if (QTreeWidgetItem *item = itemAt(e->position().toPoint())) {
+        clearSelection();
+        setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+void tcPDlgListBox::dragLeaveEvent(QDragLeaveEvent *e)
+{
+    if (m_savedCurrent)
+        setCurrentItem(m_savedCurrent);
+    e->accept();
+}
+
+void tcPDlgListBox::dropEvent(QDropEvent *e)
+{
+    if (!isEnabled() || !e->mimeData() || e->mimeData()->text() != kDragText) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    QTreeWidgetItem *item = itemAt(e->position().toPoint());
+    if (item) {
+        if (singleTarget)
+            clearSelection();
+        setCurrentItem(item);
+        item->setSelected(true);
+    }
+    m_savedCurrent = nullptr;
+    slot_paste(m_dlg->dragClip());
+    m_dlg->itemDropped(this, currentItem());
+}
+
+void tcPDlgListBox::focusInEvent(QFocusEvent *e)
+{
+    QTreeWidget::focusInEvent(e);
+    Q_EMIT sig_take_my_menu(this);
+}
+
+// ---- tcPDlgArcBox --------------------------------------------------------------------
+
+tcPDlgArcBox::tcPDlgArcBox(CPresetsDlg *dlg, QWidget *parent, bool online) : tcPDlgListBox(dlg, parent, online)
+{
+    setColumnCount(2);
+    setHeaderLabels({QStringLiteral("#"), QStringLiteral("On RN38")});
+    headerItem()->setToolTip(0, QStringLiteral("Processor preset number"));
+    headerItem()->setToolTip(1, QStringLiteral("Presets in the processor"));
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDropIndicatorShown(true);
+    setToolTip(QStringLiteral("Presets in the processor."));
+    setEnabled(online);
+
+    auto cmd = [this](const char *text, void (tcPDlgArcBox::*slot)()) {
+        return addCommand(QString::fromLatin1(text), [this, slot] { (this->*slot)(); });
+    };
+    cmd("Save\tCtrl+S", &tcPDlgArcBox::slot_save);
+    cmd("Take\tCtrl+T", &tcPDlgArcBox::slot_take);
+    addCommand(QStringLiteral("Copy\tCtrl+C"), [this] {
+        slot_copy(m_dlg->copyClip());
+        m_dlg->updateAll();
+    });
+    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
+    cmd("Delete\tDel", &tcPDlgArcBox::slot_delete);
+    cmd("Rename...", &tcPDlgArcBox::slot_rename);
+    cmd("Lock Preset", &tcPDlgArcBox::slot_lock);
+    cmd("Un-Lock Preset", &tcPDlgArcBox::slot_unlock);
+    if (m_dlg->context().techLevel() != 0)
+        cmd("Factory Lock Preset", &tcPDlgArcBox::slot_factory_lock);
+    cmd("Settings...", &tcPDlgArcBox::slot_view);
+    cmd("Diff...", &tcPDlgArcBox::slot_diff);
+    cmd("Print...", &tcPDlgArcBox::slot_print);
+
+    // Context menu: the same commands, "Settings..." and "Diff..." in a "View" submenu.
+    for (const char *n : {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset",
+                          "Un-Lock Preset", "Factory Lock Preset"}) {
+        if (!*n)
+            m_context->addSeparator();
+        else if (QAction *a = command(QString::fromLatin1(n)))
+            m_context->addAction(a);
+    }
+    QMenu *view = m_context->addMenu(QStringLiteral("View"));
+    view->addAction(command(QStringLiteral("Settings...")));
+    view->addAction(command(QStringLiteral("Diff...")));
+    m_context->addSeparator();
+    m_context->addAction(command(QStringLiteral("Print...")));
+}
+
+void tcPDlgArcBox::buildMenuBar(QMenuBar *bar)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(command(QStringLiteral("Save")));
+    file->addAction(command(QStringLiteral("Take")));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(command(QStringLiteral("Copy")));
+    edit->addAction(command(QStringLiteral("Paste")));
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Delete")));
+    edit->addAction(command(QStringLiteral("Rename...")));
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Lock Preset")));
+    edit->addAction(command(QStringLiteral("Un-Lock Preset")));
+    if (QAction *f = command(QStringLiteral("Factory Lock Preset")))
+        edit->addAction(f);
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->addAction(command(QStringLiteral("Settings...")));
+    view->addAction(command(QStringLiteral("Diff...")));
+    view->addSeparator();
+    view->addAction(command(QStringLiteral("Print...")));
+}
+
+void tcPDlgArcBox::populate()
+{
+    if (m_dlg->busy || !m_dlg->context().table)
+        return;
+    const QList<int> keep = selectedPresets();
+    const auto rows = m_dlg->context().table->snapshot();
+    clear();
+    for (int i = 0; i < tcPresetTable::kRows; ++i) {
+        const tcPresetEntry &e = rows[std::size_t(i)];
+        auto *item = new QTreeWidgetItem(QStringList{QString::asprintf("%03d", i + 1),
+                                                     e.isOccupied() ? e.displayName() : QString()});
+        item->setData(0, Qt::UserRole, i);
+        const char *icon = e.lock == 1 ? ":/Resources/updoc.bmp" : e.lock == 2 ? ":/Resources/pdoc.bmp"
+                                                                               : ":/Resources/doc.bmp";
+        item->setIcon(0, QIcon(QString::fromLatin1(icon)));
+        item->setForeground(0, Qt::black);
+        item->setForeground(1, Qt::black);
+        addTopLevelItem(item);
+    }
+    selectPresets(keep);
+    updateEnabled();
+}
+
+QList<int> tcPDlgArcBox::selectedPresets() const
+{
+    QList<int> out;
+    for (const QTreeWidgetItem *item : selectedItems())
+        out.append(item->data(0, Qt::UserRole).toInt());
+    return out;
+}
+
+void tcPDlgArcBox::selectPresets(const QList<int> &indexes)
+{
+    clearSelection();
+    for (int i : indexes)
+        if (QTreeWidgetItem *item = topLevelItem(i)) {
+            item->setSelected(true);
+            setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+}
+
+void tcPDlgArcBox::updateEnabled()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    const QList<int> sel = selectedPresets();
+    const int n = int(sel.size());
+    const bool on = m_online;
+    bool anyEmpty = false;
+    for (int i : sel)
+        if (ctx.table && !ctx.table->row(i).isOccupied())
+            anyEmpty = true;
+    const bool clip = m_dlg->copyClip().count() > 0;
+    auto set = [&](const char *name, bool enabled) {
+        if (QAction *a = command(QString::fromLatin1(name)))
+            a->setEnabled(on && enabled);
+    };
+    set("Save", n == 1);
+    set("Take", n == 1);
+    set("Paste", n == 1 && clip);
+    for (const char *name : {"Delete", "Rename...", "Lock Preset", "Factory Lock Preset", "Un-Lock Preset"})
+        set(name, n >= 1);
+    for (const char *name : {"Copy", "Settings...", "Diff...", "Print..."})
+        set(name, n >= 1 && !anyEmpty);
+}
+
+void tcPDlgArcBox::slot_save()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    const QList<int> sel = selectedPresets();
+    if (sel.size() != 1 || !ctx.live)
+        return;
+    tcPresetSaveDlg dlg(sel.front() + 1, tcPresetSaveDlg::Processor, ctx.table, this);
+    if (presetdlg::exec(dlg) != QDialog::Accepted)
+        return;
+    const int index = dlg.number - 1;
+    const tcPresetEntry row = ctx.table->row(index);
+    if (!row.isLocked())
+        savePresetToProcessor(ctx.tx(), *ctx.live, index, dlg.name);
+    else
+        warn(this, QStringLiteral("Save preset"), QStringLiteral("The destination preset is locked."));
+    if (ctx.globals)
+        ctx.globals->setInt(GID_ACT_PRST, index, ORIGIN_USER);
+    Q_EMIT sig_summary_changed();
+}
+
+void tcPDlgArcBox::slot_take()
+{
+    const QList<int> sel = selectedPresets();
+    if (sel.size() == 1)
+        takePreset(m_dlg->context().tx(), sel.front());
+}
+
+void tcPDlgArcBox::slot_copy(tcPresetClipboard &clip)
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    clip.clear();
+    if (!ctx.grabber || !ctx.table)
+        return;
+    const QList<int> sel = selectedPresets();
+    tcGrabPushProgress progress(this);
+    progress.show();
+    for (int k = 0; k < sel.size(); ++k) {
+        const tcPresetEntry row = ctx.table->row(sel[k]);
+        if (!row.isOccupied())
+            continue;
+        progress.update(k, int(sel.size()), row.displayName());
+        // Only values that really arrived go on the clipboard: a fetch cut short would
+        // leave another preset's values in the scratch map.
+        if (ctx.grabber->grab_preset(uint8_t(sel[k]), nullptr) == 0 && ctx.grabber->lastWaitAnswered())
+            clip.add(row, *ctx.grabber->scratchMap());
+    }
+    progress.close();
+}
+
+void tcPDlgArcBox::slot_paste(const tcPresetClipboard &clip)
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    const QList<int> sel = selectedPresets();
+    if (sel.size() != 1 || clip.count() == 0 || !ctx.table || !ctx.pusher)
+        return;
+    const int d = sel.front();
+    for (int k = 0; k < clip.count() && d + k < tcPresetTable::kRows; ++k) {
+        if (ctx.table->row(d + k).isLocked()) {
+            warn(this, QStringLiteral("Preset Paste"), QStringLiteral("One or more of the destination presets is locked."));
+            return;
+        }
+    }
+    tcGrabPushProgress progress(this);
+    progress.show();
+    for (int k = 0; k < clip.count() && d + k < tcPresetTable::kRows; ++k) {
+        const auto &item = clip.at(k);
+        progress.update(k, clip.count(), item.entry.displayName());
+        ctx.pusher->push_preset(uint8_t(d + k), *item.map, item.entry);
+    }
+    progress.close();
+    Q_EMIT sig_summary_changed();
+}
+
+void tcPDlgArcBox::slot_delete()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    const QList<int> sel = selectedPresets();
+    if (sel.isEmpty() || !ctx.table)
+        return;
+    for (int i : sel)
+        if (ctx.table->row(i).isLocked()) {
+            warn(this, QStringLiteral("Preset Delete"), QStringLiteral("One or more of the selected presets is locked."));
+            return;
+        }
+    if (rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Preset Delete"),
+                          QStringLiteral("Are you sure you want to delete the selected presets?"),
+                          QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_dlg->busy = true;
+    for (int i : sel)
+        clearPresets(ctx.tx(), i, 1);
+    m_dlg->busy = false;
+    Q_EMIT sig_summary_changed();
+}
+
+void tcPDlgArcBox::slot_rename()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    QList<QPair<int, QString>> todo;
+    for (int i : selectedPresets())
+        todo.append({i, ctx.table ? ctx.table->row(i).displayName() : QString()});
+    for (const auto &[index, name] : todo) {
+        CPresetRenameDlg dlg(CPresetRenameDlg::Preset, this);
+        dlg.setName(name);
+        if (presetdlg::exec(dlg) == QDialog::Accepted && !dlg.name.isEmpty())
+            renamePreset(ctx.tx(), index, dlg.name);
+    }
+    Q_EMIT sig_summary_changed();
+}
+
+void tcPDlgArcBox::slot_lock()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    for (int i : selectedPresets()) {
+        const tcPresetEntry row = ctx.table->row(i);
+        if (row.lock == 2)
+            warn(this, QStringLiteral("Preset Lock Error"),
+                 QStringLiteral("Presets %1 \"%2\" is factory locked.").arg(i + 1).arg(row.displayName()));
+        else
+            lockPreset(ctx.tx(), i, 1);
+    }
+}
+
+void tcPDlgArcBox::slot_unlock()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    const int tech = ctx.techLevel();
+    for (int i : selectedPresets()) {
+        const tcPresetEntry row = ctx.table->row(i);
+        if (row.lock == 2 && tech == 0)
+            warn(this, QStringLiteral("Preset Lock Error"),
+                 QStringLiteral("Presets %1 \"%2\" is factory locked.").arg(i + 1).arg(row.displayName()));
+        else
+            lockPreset(ctx.tx(), i, 0);
+    }
+}
+
+void tcPDlgArcBox::slot_factory_lock()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    if (ctx.techLevel() == 0)
+        return;
+    for (int i : selectedPresets())
+        lockPreset(ctx.tx(), i, 2);
+}
+
+void tcPDlgArcBox::forEachGrabbed(const std::function<void(const tcPresetEntry &, const tcParamMap &)> &use)
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    if (!ctx.grabber || !ctx.table)
+        return;
+    for (int i : selectedPresets()) {
+        const tcPresetEntry row = ctx.table->row(i);
+        if (!row.isOccupied())
+            continue;
+        if (ctx.grabber->grab_preset(uint8_t(i), nullptr) == 0 && ctx.grabber->lastWaitAnswered())
+            use(row, *ctx.grabber->scratchMap());
+    }
+}
+
+void tcPDlgArcBox::slot_view()
+{
+    forEachGrabbed([this](const tcPresetEntry &e, const tcParamMap &m) {
+        CPresetsViewDlg dlg(e, m, this);
+        presetdlg::exec(dlg);
+    });
+}
+
+void tcPDlgArcBox::slot_diff()
+{
+    forEachGrabbed([this](const tcPresetEntry &e, const tcParamMap &m) {
+        showDiff(this, m_dlg->context(), QStringLiteral("On RN38"), e, m);
+    });
+}
+
+void tcPDlgArcBox::slot_print()
+{
+    forEachGrabbed([this](const tcPresetEntry &e, const tcParamMap &m) {
+        printPreset(m, e.displayName() + QStringLiteral(".rn38"), this);
+    });
+}
+
+// ---- tcPDlgFavFoldersBox -------------------------------------------------------------
+
+tcPDlgFavFoldersBox::tcPDlgFavFoldersBox(CPresetsDlg *dlg, QWidget *parent, bool online)
+    : tcPDlgListBox(dlg, parent, online)
+{
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setToolTip(QStringLiteral("Favorite preset folders."));
+    addCommand(QStringLiteral("Save\tCtrl+S"), [this] { slot_save(); });
+    addCommand(QStringLiteral("New Folder..."), [this] { slot_new_folder(); });
+    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
+    addCommand(QStringLiteral("Delete\tDel"), [this] { slot_delete(); });
+    addCommand(QStringLiteral("Rename..."), [this] { slot_rename(); });
+    addCommand(QStringLiteral("Install Preset Package..."), [this] { slot_install(); });
+    addCommand(QStringLiteral("Build Preset Package..."), [this] { slot_build(); });
+    for (const char *n : {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...",
+                          "Build Preset Package..."})
+        m_context->addAction(command(QString::fromLatin1(n)));
+}
+
+void tcPDlgFavFoldersBox::buildMenuBar(QMenuBar *bar)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(command(QStringLiteral("Save")));
+    file->addSeparator();
+    file->addAction(command(QStringLiteral("Install Preset Package...")));
+    file->addAction(command(QStringLiteral("Build Preset Package...")));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(command(QStringLiteral("Paste")));
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Delete")));
+    edit->addAction(command(QStringLiteral("Rename...")));
+}
+
+void tcPDlgFavFoldersBox::populate()
+{
+    tcFavorites &fav = m_dlg->favorites();
+    favtree::populateTree(fav, fav.root(), this, nullptr, true, false);
+}
+
+QString tcPDlgFavFoldersBox::selectedDir()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty())
+        return {};
+    return favtree::itemDir(m_dlg->favorites(), sel.front(), this);
+}
+
+void tcPDlgFavFoldersBox::selectPath(const QString &path)
+{
+    if (QTreeWidgetItem *item = favtree::findByPath(this, path)) {
+        clearSelection();
+        setCurrentItem(item);
+        item->setSelected(true);
+        scrollToItem(item);
+    }
+}
+
+void tcPDlgFavFoldersBox::updateEnabled()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    const bool clip = m_dlg->copyClip().count() > 0;
+    auto set = [&](const char *name, bool enabled) {
+        if (QAction *a = command(QString::fromLatin1(name)))
+            a->setEnabled(enabled);
+    };
+    if (sel.isEmpty()) {
+        for (const char *n : {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Build Preset Package..."})
+            set(n, false);
+        set("Install Preset Package...", true);
+        return;
+    }
+    const QTreeWidgetItem *item = sel.front();
+    if (!item->parent()) {
+        set("Save", true);
+        set("New Folder...", true);
+        set("Install Preset Package...", true);
+        set("Paste", clip);
+        set("Delete", false);
+        set("Rename...", false);
+        set("Build Preset Package...", false);
+        return;
+    }
+    const bool prot = favtree::isProtectedItem(item);
+    const bool top = favtree::isPackageFolder(m_dlg->favorites(), item);
+    set("Save", !prot);
+    set("New Folder...", !prot);
+    set("Rename...", !prot);
+    set("Paste", clip && !prot);
+    set("Delete", !prot || top);
+    set("Install Preset Package...", true);
+    set("Build Preset Package...", true);
+}
+
+void tcPDlgFavFoldersBox::slot_save()
+{
+    const QString dir = selectedDir();
+    const tcPresetContext &ctx = m_dlg->context();
+    if (dir.isEmpty() || !ctx.live || m_dlg->favorites().isProtectedPath(dir))
+        return;
+    tcPresetSaveDlg dlg(1, tcPresetSaveDlg::Favorites, ctx.table, this);
+    if (presetdlg::exec(dlg) != QDialog::Accepted)
+        return;
+    m_dlg->favorites().savePreset(dir, dlg.name, *ctx.live);
+    m_dlg->fileList()->populate(dir);
+}
+
+void tcPDlgFavFoldersBox::slot_paste(const tcPresetClipboard &clip)
+{
+    if (clip.count() == 0)
+        return;
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty())
+        return;
+    if (favtree::isProtectedItem(sel.front()) || favtree::isPackageFolder(m_dlg->favorites(), sel.front())) {
+        rn38::information(this, QStringLiteral("Copy Files"),
+                          QStringLiteral("You can not copy presets to a protected folder."));
+        return;
+    }
+    const QString dir = selectedDir();
+    if (dir.isEmpty())
+        return;
+    m_dlg->favorites().pasteIntoFolder(dir, clip);
+    m_dlg->fileList()->populate(dir);
+}
+
+void tcPDlgFavFoldersBox::slot_new_folder()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty()) {
+        rn38::information(this, QStringLiteral("New Folder"),
+                          QStringLiteral("Please select a location in the tree to create the new folder."));
+        return;
+    }
+    QTreeWidgetItem *parentItem = sel.front();
+    const QString dir = favtree::itemDir(m_dlg->favorites(), parentItem, this);
+    if (dir.isEmpty() || m_dlg->favorites().isProtectedPath(dir))
+        return;
+    PresetsNewFolderDlg dlg(this);
+    if (presetdlg::exec(dlg) != QDialog::Accepted)
+        return;
+    if (!m_dlg->favorites().makeFolder(dir, dlg.name)) {
+        rn38::information(this, QStringLiteral("New Folder"), QStringLiteral("Unable to create new folder"));
+        return;
+    }
+    QTreeWidgetItem *item = favtree::addFolderItem(parentItem, dlg.name, QDir(dir).filePath(dlg.name), false);
+    parentItem->setExpanded(true);
+    clearSelection();
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+}
+
+void tcPDlgFavFoldersBox::slot_rename()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty()) {
+        rn38::information(this, QStringLiteral("Rename Folder"), QStringLiteral("Please select a folder to rename."));
+        return;
+    }
+    QTreeWidgetItem *item = sel.front();
+    if (!item->parent()) {
+        rn38::information(this, QStringLiteral("Rename Folder"), QStringLiteral("Cannot rename the root folder."));
+        return;
+    }
+    if (favtree::isProtectedItem(item))
+        return;
+    const QString dir = favtree::itemDir(m_dlg->favorites(), item, this);
+    if (dir.isEmpty())
+        return;
+    CPresetRenameDlg dlg(CPresetRenameDlg::FavoriteFolder, this);
+    dlg.setName(item->text(0));
+    if (presetdlg::exec(dlg) != QDialog::Accepted || dlg.name.isEmpty())
+        return;
+    const QString parentDir = QFileInfo(dir).absolutePath();
+    if (!m_dlg->favorites().renameFolder(parentDir, item->text(0), dlg.name)) {
+        rn38::information(this, QStringLiteral("Rename Folder"), QStringLiteral("Access error renaming the folder."));
+        return;
+    }
+    populate();
+    selectPath(QDir(parentDir).filePath(dlg.name));
+}
+
+void tcPDlgFavFoldersBox::slot_delete()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty()) {
+        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Please select a folder to delete."));
+        return;
+    }
+    QTreeWidgetItem *item = sel.front();
+    if (!item->parent()) {
+        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Cannot delete the root folder."));
+        return;
+    }
+    tcFavorites &fav = m_dlg->favorites();
+    const bool top = favtree::isPackageFolder(fav, item);
+    if (favtree::isProtectedItem(item) && !top) {
+        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("You must delete the entire package at once."));
+        return;
+    }
+    QString text = QStringLiteral("Are you sure you want to delete the selected folder?");
+    if (top)
+        text += QStringLiteral("\n\nThis is a preset package folder!!!");
+    if (rn38::showMessage(this, QMessageBox::Question, QStringLiteral("Delete Folder"), text,
+                          QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::No)
+        return;
+    const QString dir = favtree::itemDir(fav, item, this);
+    if (dir.isEmpty())
+        return;
+    const QString parentDir = QFileInfo(dir).absolutePath();
+    const QString name = QFileInfo(dir).fileName();
+    if (!fav.removeFolder(parentDir, name)) {
+        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Cannot delete the folder, it is not empty."));
+        return;
+    }
+    if (top)
+        fav.removePackageName(name);
+    populate();
+    selectPath(parentDir);
+}
+
+void tcPDlgFavFoldersBox::slot_install()
+{
+    const QString file = CPresetsDlg::askFile(this, false, QStringLiteral("Install Preset Package"),
+                                              m_dlg->context().workDir);
+    if (file.isEmpty())
+        return;
+    const tcFavorites::InstallResult r = m_dlg->favorites().installPackage(file);
+    if (r == tcFavorites::InstallResult::NotAPackage)
+        rn38::information(this, QStringLiteral("Install Preset"),
+                          QStringLiteral("This is not an %1 preset package.").arg(QStringLiteral("RN38")));
+    if (r != tcFavorites::InstallResult::Ok)
+        rn38::information(this, QStringLiteral("Error"), QStringLiteral("Unable to install preset package"));
+    populate();
+    if (QTreeWidgetItem *root = topLevelItem(0)) {
+        clearSelection();
+        setCurrentItem(root);
+        root->setSelected(true);
+        root->setExpanded(true);
+    }
+}
+
+void tcPDlgFavFoldersBox::slot_build()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty() || !sel.front()->parent())
+        return;
+    const QString dir = favtree::itemDir(m_dlg->favorites(), sel.front(), this);
+    if (dir.isEmpty())
+        return;
+    const QString file = CPresetsDlg::askFile(this, true, QStringLiteral("Build Preset Package"),
+                                              sel.front()->text(0) + QStringLiteral(".pkg"));
+    if (file.isEmpty())
+        return;
+    if (m_dlg->favorites().buildPackage(file, dir) != 0)
+        rn38::information(this, QStringLiteral("Error"), QStringLiteral("Unable to build preset package"));
+}
+
+// ---- tcPDlgFavFilesBox ---------------------------------------------------------------
+
+tcPDlgFavFilesBox::tcPDlgFavFilesBox(CPresetsDlg *dlg, QWidget *parent, bool online)
+    : tcPDlgListBox(dlg, parent, online)
+{
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setToolTip(QStringLiteral("Favorite preset files contained in the folder selected above."));
+    setHeaderLabels({QString()});
+    addCommand(QStringLiteral("Save\tCtrl+S"), [this] { slot_save(); });
+    addCommand(QStringLiteral("Take\tCtrl+T"), [this] { slot_take(); });
+    addCommand(QStringLiteral("Copy\tCtrl+C"), [this] {
+        slot_copy(m_dlg->copyClip());
+        m_dlg->updateAll();
+    });
+    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
+    addCommand(QStringLiteral("Delete\tDel"), [this] { slot_delete(); });
+    addCommand(QStringLiteral("Rename..."), [this] { slot_rename(); });
+    addCommand(QStringLiteral("Sort Up\tCtrl+U"), [this] { slot_sort_up(); });
+    addCommand(QStringLiteral("Sort Down\tCtrl+D"), [this] { slot_sort_down(); });
+    addCommand(QStringLiteral("Settings..."), [this] { slot_view(); });
+    addCommand(QStringLiteral("Diff..."), [this] { slot_diff(); });
+    addCommand(QStringLiteral("Print..."), [this] { slot_print(); });
+    for (const char *n : {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"}) {
+        if (!*n)
+            m_context->addSeparator();
+        else
+            m_context->addAction(command(QString::fromLatin1(n)));
+    }
+    QMenu *view = m_context->addMenu(QStringLiteral("View"));
+    view->addAction(command(QStringLiteral("Settings...")));
+    view->addAction(command(QStringLiteral("Diff...")));
+    view->addSeparator();
+    view->addAction(command(QStringLiteral("Print...")));
+}
+
+void tcPDlgFavFilesBox::buildMenuBar(QMenuBar *bar)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(command(QStringLiteral("Save")));
+    file->addAction(command(QStringLiteral("Take")));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(command(QStringLiteral("Copy")));
+    edit->addAction(command(QStringLiteral("Paste")));
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Delete")));
+    edit->addAction(command(QStringLiteral("Rename...")));
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Sort Up")));
+    edit->addAction(command(QStringLiteral("Sort Down")));
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->addAction(command(QStringLiteral("Settings...")));
+    view->addAction(command(QStringLiteral("Diff...")));
+    view->addSeparator();
+    view->addAction(command(QStringLiteral("Print...")));
+}
+
+void tcPDlgFavFilesBox::populate(const QString &dir)
+{
+    m_dir = dir;
+    tcFavorites &fav = m_dlg->favorites();
+    if (dir.isEmpty()) {
+        clear();
+    } else {
+        favtree::populateTree(fav, dir, this, nullptr, false, true);
+    }
+    QString rel = QDir(fav.root()).relativeFilePath(dir);
+    if (rel == QLatin1String("."))
+        rel.clear();
+    rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (rel.size() > 25)
+        rel = QStringLiteral("...") + rel.right(25);
+    setHeaderLabels({rel});
+    updateEnabled();
+}
+
+void tcPDlgFavFilesBox::selectTexts(const QStringList &texts)
+{
+    clearSelection();
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (texts.contains(topLevelItem(i)->text(0)))
+            topLevelItem(i)->setSelected(true);
+}
+
+void tcPDlgFavFilesBox::updateEnabled()
+{
+    const bool prot = !m_dir.isEmpty() && m_dlg->favorites().isProtectedPath(m_dir);
+    const bool clip = m_dlg->copyClip().count() > 0;
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    auto set = [&](const char *name, bool enabled) {
+        if (QAction *a = command(QString::fromLatin1(name)))
+            a->setEnabled(enabled);
+    };
+    const bool folder = !m_dir.isEmpty();
+    if (sel.isEmpty()) {
+        for (const char *n : {"Take", "Copy", "Delete", "Rename...", "Sort Up", "Sort Down", "Settings...",
+                              "Diff...", "Print..."})
+            set(n, false);
+        set("Save", folder && !prot);
+        set("Paste", folder && clip && !prot);
+        return;
+    }
+    const bool first = topLevelItemCount() > 0 && topLevelItem(0)->isSelected();
+    const bool last = topLevelItemCount() > 0 && topLevelItem(topLevelItemCount() - 1)->isSelected();
+    set("Save", !prot);
+    set("Delete", !prot);
+    set("Rename...", !prot);
+    set("Take", sel.size() == 1);
+    set("Copy", true);
+    set("Paste", clip && !prot);
+    set("Sort Up", !prot && !first);
+    set("Sort Down", !prot && !last);
+    set("Settings...", true);
+    set("Diff...", true);
+    set("Print...", true);
+}
+
+void tcPDlgFavFilesBox::slot_save()
+{
+    const tcPresetContext &ctx = m_dlg->context();
+    if (m_dir.isEmpty() || !ctx.live || m_dlg->favorites().isProtectedPath(m_dir))
+        return;
+    tcPresetSaveDlg dlg(1, tcPresetSaveDlg::Favorites, ctx.table, this);
+    if (presetdlg::exec(dlg) != QDialog::Accepted)
+        return;
+    m_dlg->favorites().savePreset(m_dir, dlg.name, *ctx.live);
+    populate(m_dir);
+}
+
+void tcPDlgFavFilesBox::slot_paste(const tcPresetClipboard &clip)
+{
+    if (clip.count() == 0 || m_dir.isEmpty())
+        return;
+    if (m_dlg->favorites().isProtectedPath(m_dir)) {
+        rn38::information(this, QStringLiteral("Copy Files"),
+                          QStringLiteral("You can not copy presets to a protected folder."));
+        return;
+    }
+    m_dlg->favorites().pasteIntoFolder(m_dir, clip);
+    populate(m_dir);
+}
+
+void tcPDlgFavFilesBox::slot_copy(tcPresetClipboard &clip)
+{
+    clip.clear();
+    for (const QTreeWidgetItem *item : selectedItems()) {
+        tcPresetEntry record;
+        tcParamMap map;
+        const int r = readPresetFile(record, map, favtree::itemPath(item));
+        if (r == PRESET_OK)
+            clip.add(record, map);
+        else
+            rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
+                              QStringLiteral("Error copying preset:\n") + item->text(0)
+                                  + QStringLiteral("\n%1").arg(presetResultText(r)));
+    }
+}
+
+void tcPDlgFavFilesBox::slot_take()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.size() != 1)
+        return;
+    tcPresetEntry record;
+    tcParamMap map;
+    const int r = readPresetFile(record, map, favtree::itemPath(sel.front()));
+    if (r != PRESET_OK) {
+        rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
+                          QStringLiteral("Error taking preset:\n%1").arg(presetResultText(r)));
+        return;
+    }
+    applyToLive(map, m_dlg->context().inputFollows());
+}
+
+void tcPDlgFavFilesBox::slot_delete()
+{
+    const QList<QTreeWidgetItem *> sel = selectedItems();
+    if (sel.isEmpty() || m_dlg->favorites().isProtectedPath(m_dir))
+        return;
+    QString text = QStringLiteral("Are you sure you wish to delete the presets?\n");
+    for (const QTreeWidgetItem *item : sel)
+        text += QStringLiteral("     ") + item->text(0) + QLatin1Char('\n');
+    if (rn38::showMessage(this, QMessageBox::Question, QStringLiteral("Delete presets"), text,
+                          QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    for (QTreeWidgetItem *item : sel) {
+        const QString path = favtree::itemPath(item);
+        if (!m_dlg->favorites().contains(path) || !QFile::remove(path))
+            continue;
+        orderRemove(m_dir, QFileInfo(path).fileName());
+        delete item;
+    }
+    updateEnabled();
+}
+
+void tcPDlgFavFilesBox::slot_rename()
+{
+    if (m_dlg->favorites().isProtectedPath(m_dir))
+        return;
+    for (QTreeWidgetItem *item : selectedItems()) {
+        CPresetRenameDlg dlg(CPresetRenameDlg::FavoriteFile, this);
+        dlg.setName(item->text(0));
+        if (presetdlg::exec(dlg) != QDialog::Accepted || dlg.name.isEmpty())
+            continue;
+        const QString oldFile = QFileInfo(favtree::itemPath(item)).fileName();
+        switch (m_dlg->favorites().renamePresetFile(m_dir, oldFile, dlg.name)) {
+        case tcFavorites::RenameResult::Exists:
+            rn38::critical(this, QStringLiteral("Error"), QStringLiteral("A file with that name already exists."));
+            break;
+        case tcFavorites::RenameResult::Failed:
+            rn38::critical(this, QStringLiteral("Error"), QStringLiteral("Unable to rename file."));
+            break;
+        case tcFavorites::RenameResult::Ok:
+            item->setText(0, dlg.name);
+            item->setData(0, favtree::kPathRole, QDir(m_dir).filePath(dlg.name + QStringLiteral(".rn38")));
+            break;
+        }
+    }
+}
+
+void tcPDlgFavFilesBox::sort(bool up)
+{
+    if (m_dlg->favorites().isProtectedPath(m_dir))
+        return;
+    QStringList texts;
+    for (const QTreeWidgetItem *item : selectedItems()) {
+        texts.append(item->text(0));
+        const QString file = QFileInfo(favtree::itemPath(item)).fileName();
+        if (up)
+            orderMoveUp(m_dir, file);
+        else
+            orderMoveDown(m_dir, file);
+    }
+    populate(m_dir);
+    selectTexts(texts);
+}
+
+void tcPDlgFavFilesBox::slot_sort_up() { sort(true); }
+void tcPDlgFavFilesBox::slot_sort_down() { sort(false); }
+
+void tcPDlgFavFilesBox::slot_view()
+{
+    for (const QTreeWidgetItem *item : selectedItems()) {
+        tcPresetEntry record;
+        tcParamMap map;
+        if (readPresetFile(record, map, favtree::itemPath(item)) != PRESET_OK)
+            continue;
+        CPresetsViewDlg dlg(record, map, this);
+        presetdlg::exec(dlg);
+    }
+}
+
+void tcPDlgFavFilesBox::slot_diff()
+{
+    for (const QTreeWidgetItem *item : selectedItems()) {
+        tcPresetEntry record;
+        tcParamMap map;
+        if (readPresetFile(record, map, favtree::itemPath(item)) != PRESET_OK)
+            continue;
+        showDiff(this, m_dlg->context(), QStringLiteral("Favorite"), record, map);
+    }
+}
+
+void tcPDlgFavFilesBox::slot_print()
+{
+    for (const QTreeWidgetItem *item : selectedItems()) {
+        tcPresetEntry record;
+        tcParamMap map;
+        const QString path = favtree::itemPath(item);
+        if (readPresetFile(record, map, path) != PRESET_OK)
+            continue;
+        printPreset(map, path, this);
+    }
+}
+
+// ---- CPresetsDlg ---------------------------------------------------------------------
+
+namespace {
+CPresetsDlg::FileAsker &fileAsker()
+{
+    static CPresetsDlg::FileAsker a;
+    return a;
+}
+} // namespace
+
+CPresetsDlg::FileAsker CPresetsDlg::setFileAsker(FileAsker asker)
+{
+    FileAsker old = std::move(fileAsker());
+    fileAsker() = std::move(asker);
+    return old;
+}
+
+QString CPresetsDlg::askFile(QWidget *parent, bool save, const QString &title, const QString &start)
+{
+    if (fileAsker())
+        return fileAsker()(save, title, start);
+    const QString filter = QStringLiteral("Preset Packages (*.pkg)");
+    return save ? QFileDialog::getSaveFileName(parent, title, start, filter)
+                : QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+CPresetsDlg::CPresetsDlg(bool online, const tcPresetContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_fav(std::make_unique<tcFavorites>(ctx.favoritesRoot, ctx.settings)),
+      m_online(online)
+{
+    setWindowTitle(QStringLiteral("Presets"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowIcon(QApplication::windowIcon());
+    setSizeGripEnabled(true);
+    resize(450, 400);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_menuBar = new QMenuBar(this);
+    box->setMenuBar(m_menuBar);
+    auto *hsplit = new QSplitter(Qt::Horizontal, this);
+    box->addWidget(hsplit);
+    m_arc = new tcPDlgArcBox(this, hsplit, online);
+    hsplit->addWidget(m_arc);
+    m_vsplit = new QSplitter(Qt::Vertical, hsplit);
+    m_vsplit->setOpaqueResize(true);
+    m_vsplit->setChildrenCollapsible(false);
+    hsplit->addWidget(m_vsplit);
+    m_folders = new tcPDlgFavFoldersBox(this, m_vsplit, online);
+    m_files = new tcPDlgFavFilesBox(this, m_vsplit, online);
+    m_vsplit->addWidget(m_folders);
+    m_vsplit->addWidget(m_files);
+    m_vsplit->setSizes({1000, 3000});
+
+    for (tcPDlgListBox *l : {static_cast<tcPDlgListBox *>(m_arc), static_cast<tcPDlgListBox *>(m_folders),
+                             static_cast<tcPDlgListBox *>(m_files)})
+        connect(l, &tcPDlgListBox::sig_take_my_menu, this, &CPresetsDlg::slot_take_my_menu);
+    connect(m_folders, &QTreeWidget::currentItemChanged, this, &CPresetsDlg::slot_fav_folder_item_changed);
+    connect(m_folders, &QTreeWidget::itemSelectionChanged, this, [this] { m_folders->updateEnabled(); });
+    connect(m_files, &QTreeWidget::itemSelectionChanged, this, &CPresetsDlg::slot_fav_file_selection_changed);
+    connect(m_arc, &QTreeWidget::itemSelectionChanged, this, &CPresetsDlg::slot_archive_selection_changed);
+    connect(m_arc, &tcPDlgArcBox::sig_summary_changed, this, &CPresetsDlg::slot_populate_arc_list);
+    connect(m_arc, &tcPDlgArcBox::sig_summary_changed, this, [this] {
+        if (m_ctx.summaryChanged)
+            m_ctx.summaryChanged();
+    });
+
+    m_folders->populate();
+    m_files->populate(QString());
+    busy = false;
+    slot_populate_arc_list();
+    m_arc->resizeColumnToContents(0);
+    m_arc->resizeColumnToContents(1);
+    m_folders->updateEnabled();
+    m_arc->setFocus();
+    slot_take_my_menu(m_arc);
+}
+
+CPresetsDlg::~CPresetsDlg() = default;
+
+void CPresetsDlg::slot_take_my_menu(tcPDlgListBox *list)
+{
+    m_menuBar->clear();
+    list->updateEnabled();
+    list->buildMenuBar(m_menuBar);
+}
+
+void CPresetsDlg::slot_fav_folder_item_changed(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    m_files->populate(current ? favtree::itemDir(*m_fav, current, this) : QString());
+    m_folders->updateEnabled();
+}
+
+void CPresetsDlg::slot_fav_file_selection_changed()
+{
+    m_files->updateEnabled();
+}
+
+void CPresetsDlg::slot_archive_selection_changed()
+{
+    m_arc->updateEnabled();
+}
+
+void CPresetsDlg::slot_populate_arc_list()
+{
+    m_arc->populate();
+}
+
+void CPresetsDlg::itemDropped(tcPDlgListBox *list, QTreeWidgetItem *item)
+{
+    if (list == m_folders && item)
+        slot_fav_folder_item_changed(item, nullptr);
+    list->updateEnabled();
+}
+
+void CPresetsDlg::updateAll()
+{
+    m_arc->updateEnabled();
+    m_folders->updateEnabled();
+    m_files->updateEnabled();
+}
