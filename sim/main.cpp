@@ -4,44 +4,15 @@
 #include "simboot.h"
 #include "simserver.h"
 
+#include "common/termsignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QNetworkProxyFactory>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t w = ::write(g_signalPipe[1], &c, 1);
-}
-
-// SIGTERM and SIGINT end the event loop cleanly (through a self-pipe, signal safe).
-void installSignalHandlers(QCoreApplication &app)
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto *n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(n, &QSocketNotifier::activated, &app, [] {
-        char c;
-        while (::read(g_signalPipe[0], &c, 1) > 0) {
-        }
-        QCoreApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-}
 
 bool parseMac(const QString &text, std::array<uint8_t, 6> &mac)
 {
@@ -141,7 +112,7 @@ int main(int argc, char **argv)
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
 
-    installSignalHandlers(app);
+    rn38::onTerminationSignal(app, [] { QCoreApplication::quit(); });
     tcSimServer server(o);
     if (!server.listen())
         return 1;

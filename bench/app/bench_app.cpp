@@ -5,12 +5,15 @@
 #include "app/tcinifile.h"
 #include "gui/gui_knob.h"
 #include "link/msgcodec.h"
+#include "model/tcparammap.h"
 
 #include "../../tests/link/simprocess.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -197,6 +200,10 @@ void BM_KnobMoveToWire(benchmark::State &state)
         state.SkipWithError("no knob");
         return;
     }
+    // Start in the middle of the range so every step changes the value.
+    tcParamMap &map = w.paramMap();
+    map.setRaw(3003, 0, (map.getRawMin(3003, 0) + map.getRawMax(3003, 0)) / 2, 1);
+    pumpUntil([&] { return knob->value() == map.getRaw(3003, 0); }, 2000);
     const QPoint c = knob->update_rect().center();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), w.mapToGlobal(QPointF(c)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -204,14 +211,13 @@ void BM_KnobMoveToWire(benchmark::State &state)
 
     std::vector<double> samples;
     int y = c.y();
-    int dir_ = -4;
+    int step = -4; // up and down in turn: every move changes the value
     for (auto _ : state) {
         w.move_throttle().stop();
         wire.drain();
         const int before = wire.paramFrames;
-        y += dir_;
-        if (y < c.y() - 200 || y > c.y())
-            dir_ = -dir_;
+        y += step;
+        step = -step;
         QMouseEvent move(QEvent::MouseMove, QPointF(c.x(), y), w.mapToGlobal(QPointF(c.x(), y)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QElapsedTimer t;
@@ -253,7 +259,9 @@ void BM_OnlineCpuShare(benchmark::State &state)
         const double c0 = cpuSeconds();
         QElapsedTimer t;
         t.start();
-        pumpUntil([] { return false; }, seconds * 1000);
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double wall = double(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - c0) / wall;
