@@ -5,6 +5,7 @@
 #include "app/tcinifile.h"
 #include "app/tcsplash.h"
 #include "common/gui/msgbox.h"
+#include "common/gui/tcpresetdialogs.h"
 #include "common/gui/tcpswdentrydlg.h"
 #include "gui/skinarchive.h"
 #include "gui/tcskindlg.h"
@@ -677,6 +678,8 @@ void tcApWidget::shutdown()
         delete *t;
         *t = nullptr;
     }
+    if (m_presetState)
+        delete m_presetState->takeWindow.data();
     m_aboutSplash.reset();
     delete m_menu;
     m_menu = nullptr;

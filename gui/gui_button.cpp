@@ -28,13 +28,7 @@ tcGuiObject *tcGuiButton::clone(tcBenchMaster *owner) const
 
 void tcGuiButton::prepare()
 {
-    take_default_font();
-    if (m_image) {
-        m_image->prepare();
-        m_w = m_image->frame_width();
-        m_h = m_image->frame_height();
-    }
-    m_box = guiBox(m_x, m_y, m_w, m_h);
+    size_to_frames(m_image);
     if (!m_text_x_given)
         m_text_x = (m_w - m_press_shift) / 2;
     if (!m_text_y_given)

@@ -23,13 +23,7 @@ tcGuiObject *tcGuiLamp::clone(tcBenchMaster *owner) const
 
 void tcGuiLamp::prepare()
 {
-    take_default_font();
-    if (m_image) {
-        m_image->prepare();
-        m_w = m_image->frame_width();
-        m_h = m_image->frame_height();
-    }
-    m_box = guiBox(m_x, m_y, m_w, m_h);
+    size_to_frames(m_image);
     layout_text(m_text_flags);
     m_ready = true;
 }

@@ -1,4 +1,5 @@
 #include "gui_object.h"
+#include "gui_image.h"
 
 #include "gui_log.h"
 #include "tcbench.h"
@@ -176,6 +177,17 @@ void tcGuiObject::repaint()
 {
     if (m_owner)
         static_cast<tcBench *>(m_owner)->request_update(update_rect());
+}
+
+void tcGuiObject::size_to_frames(tcGuiImage *image)
+{
+    take_default_font();
+    if (image) {
+        image->prepare();
+        m_w = image->frame_width();
+        m_h = image->frame_height();
+    }
+    m_box = guiBox(m_x, m_y, m_w, m_h);
 }
 
 void tcGuiObject::take_default_font()

@@ -13,6 +13,7 @@ class QPainter;
 class QWidget;
 class tcBench;
 class tcBenchMaster;
+class tcGuiImage;
 
 // Toolkit string: every skin id. Equal when length and character-sum hash
 // agree and the bytes compare equal (case-sensitive).
@@ -153,6 +154,9 @@ public:
     void repaint();
     // Takes "ZUZAD_HFONT" when no font was given.
     void take_default_font();
+    // For objects drawn from a frame strip: the default font, then the box
+    // sized to one frame of `image` (the given size without one).
+    void size_to_frames(tcGuiImage *image);
     bool owner_locked() const; // owner's is_locked(tag)
     const tcString &id() const { return m_id; }
     int kind() const { return m_kind; }

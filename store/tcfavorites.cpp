@@ -275,10 +275,13 @@ bool tcFavorites::isSafeRecordName(const QString &name)
     for (const QChar c : name)
         if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString &p : parts)
-        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+    for (const QString &p : name.split(QLatin1Char('/')))
+        if (p == QLatin1String(".."))
             return false;
+    // What is left must name a file strictly inside the folder ("sub/." does not).
+    const QString clean = QDir::cleanPath(name);
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("../")))
+        return false;
 #if defined(_WIN32)
     if (name.contains(QLatin1Char(':')))
         return false;

@@ -91,7 +91,8 @@ public:
 
     // Package bytes of a folder tree (what buildPackage writes).
     static QByteArray packageBytes(const QString &folderPath);
-    // True for a record name that stays inside the package folder.
+    // True for a record name that names a file strictly inside the package folder: not
+    // absolute, no ".." component, no backslash or control character.
     static bool isSafeRecordName(const QString &name);
 
 private:

@@ -479,7 +479,14 @@ TEST(NetServerDlg, AssignsToTheChosenMac)
     EXPECT_EQ(reply.mid(27, 6), QByteArray::fromHex("001a2bc34d5e"));
     EXPECT_EQ(reply.mid(36, 4), QByteArray::fromHex("c0a80126")); // 192.168.1.38, not octal
     EXPECT_EQ(reply.mid(62, 8), QByteArray("NoName\0\0", 8));
-    EXPECT_FALSE(sink.hasPendingDatagrams()); // the other MAC got nothing
+    // The other MAC got nothing. (The request sent before START may still be
+    // answered if the server read it only after START: that reply is for the
+    // chosen MAC too.)
+    while (sink.hasPendingDatagrams()) {
+        QByteArray more(int(sink.pendingDatagramSize()), 0);
+        sink.readDatagram(more.data(), more.size());
+        EXPECT_EQ(more.mid(27, 6), QByteArray::fromHex("001a2bc34d5e"));
+    }
 
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_FALSE(dlg.running());

@@ -429,3 +429,138 @@ TEST(PresetViews, ProgressShowsIntegerPercentages)
     p.update(0, 0, "");
     EXPECT_EQ(p.value(), 0);
 }
+
+TEST_F(Favs, FocusedListOwnsTheMenuBarAndItsShortcuts)
+{
+    CPresetsDlg dlg(false, ctx);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto menuTexts = [&] {
+        QStringList t;
+        for (QAction *a : dlg.menuBar()->actions())
+            t << a->text();
+        return t;
+    };
+    selectFolder(dlg, root + "/Mine");
+    dlg.folderList()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.folderList()->hasFocus(); }, 2000));
+    EXPECT_EQ(menuTexts(), (QStringList{"&File", "&Edit"}));
+    dlg.fileList()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.fileList()->hasFocus(); }, 2000));
+    EXPECT_EQ(menuTexts(), (QStringList{"&File", "&Edit", "&View"}));
+    const QList<QAction *> edit = dlg.menuBar()->actions()[1]->menu()->actions();
+    ASSERT_GE(edit.size(), 8);
+    EXPECT_EQ(edit.last()->text(), "Sort Down\tCtrl+D");
+
+    // Ctrl+C in the file list copies its selection; Del asks before deleting.
+    dlg.fileList()->selectTexts({"One", "Two"});
+    QTest::keyClick(dlg.fileList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(dlg.copyClip().count(), 2);
+    Boxes boxes;
+    boxes.answer = QMessageBox::No;
+    QTest::keyClick(dlg.fileList(), Qt::Key_Delete);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Delete presets");
+    EXPECT_EQ(boxes.shown[0].text, "Are you sure you wish to delete the presets?\n     One\n     Two\n");
+    EXPECT_TRUE(QFileInfo::exists(root + "/Mine/One.rn38"));
+    boxes.answer = QMessageBox::Yes;
+    QTest::keyClick(dlg.fileList(), Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(root + "/Mine/One.rn38"));
+    EXPECT_EQ(readOrder(root + "/Mine"), QStringList{"Three.rn38"});
+
+    // Paste the copied presets into the folder through the folder list.
+    selectFolder(dlg, root + "/Mine/Sub");
+    dlg.folderList()->setFocus();
+    QTest::keyClick(dlg.folderList(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(readOrder(root + "/Mine/Sub"), (QStringList{"One.rn38", "Two.rn38"}));
+    // ... but never into a package.
+    boxes.shown.clear();
+    selectFolder(dlg, root + "/pack/inner");
+    dlg.folderList()->slot_paste(dlg.copyClip());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "You can not copy presets to a protected folder.");
+}
+
+TEST_F(Favs, TakeWindowListsFavouritesOfflineAndTakesFiles)
+{
+    tcParamMap warm;
+    warm.setFloat(PID_PEQ_1_LIFT, 0, 6.0f, ORIGIN_USER);
+    tcPresetEntry e;
+    e.setName("Warm");
+    writePresetFile(e, warm, root + "/Mine/Sub/Warm.rn38");
+    QFile bad(root + "/Mine/Bad.rn38");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a preset\n");
+    bad.close();
+    tcParamMap liveTarget;
+    setLivePresetTarget(&liveTarget);
+
+    tcPresetEntry rock;
+    rock.setName("Rock");
+    table.setRow(3, rock);
+    tcPresetTakeDlg off(false, "DEMO", ctx);
+    EXPECT_EQ(off.windowTitle(), "Take Preset");
+    ASSERT_EQ(off.tree()->topLevelItemCount(), 1) << "offline: only the favourites";
+    tcPresetTakeDlg on(true, "DEMO", ctx);
+    ASSERT_EQ(on.tree()->topLevelItemCount(), 2);
+    QTreeWidgetItem *rn38 = on.tree()->topLevelItem(1);
+    EXPECT_EQ(rn38->text(0), "RN38");
+    ASSERT_EQ(rn38->childCount(), 1);
+    EXPECT_EQ(favtree::itemType(rn38->child(0)), 3 | 0x8000);
+
+    QTreeWidgetItem *warmItem = favtree::findByPath(off.tree(), root + "/Mine/Sub/Warm.rn38");
+    ASSERT_NE(warmItem, nullptr);
+    QTreeWidgetItem *folder = favtree::findByPath(off.tree(), root + "/Mine");
+    ASSERT_NE(folder, nullptr);
+    Boxes boxes;
+    off.slot_tree_double_clicked(folder, 0);
+    EXPECT_EQ(liveTarget.getFloat(PID_PEQ_1_LIFT, 0), tcParamMap().getFloat(PID_PEQ_1_LIFT, 0));
+    off.slot_tree_double_clicked(warmItem, 0);
+    EXPECT_EQ(liveTarget.getFloat(PID_PEQ_1_LIFT, 0), warm.getFloat(PID_PEQ_1_LIFT, 0));
+    EXPECT_TRUE(boxes.shown.empty());
+    off.slot_tree_double_clicked(favtree::findByPath(off.tree(), root + "/Mine/Bad.rn38"), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title + "/" + boxes.shown[0].text, "Error/Error taking preset:\nInvalid File Type");
+    setLivePresetTarget(nullptr);
+}
+
+TEST_F(Favs, BuildAndInstallThroughTheFolderList)
+{
+    Boxes boxes;
+    CPresetsDlg dlg(false, ctx);
+    QString answer;
+    QStringList asked;
+    auto prev = CPresetsDlg::setFileAsker([&](bool save, const QString &title, const QString &start) {
+        asked << QString("%1|%2|%3").arg(save).arg(title, start);
+        return answer;
+    });
+    selectFolder(dlg, root + "/Mine");
+    answer = tmp.filePath("rock.pkg");
+    dlg.folderList()->slot_build();
+    EXPECT_EQ(asked.last(), "1|Build Preset Package|Mine.pkg");
+    ASSERT_TRUE(QFileInfo::exists(answer));
+
+    dlg.folderList()->slot_install();
+    dlg.folderList()->slot_install();
+    EXPECT_EQ(asked.last(), "0|Install Preset Package|" + tmp.path());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(ini->getString("PRESETS", "packages"), "pack;rock;rock (2)");
+    QTreeWidgetItem *rock2 = favtree::findByPath(dlg.folderList(), root + "/rock (2)");
+    ASSERT_NE(rock2, nullptr);
+    EXPECT_EQ(favtree::itemType(rock2), favtree::kProtectedFolder);
+    EXPECT_TRUE(dlg.folderList()->topLevelItem(0)->isSelected()) << "the root is selected after an install";
+    EXPECT_TRUE(QFileInfo::exists(root + "/rock (2)/Three.rn38"));
+
+    // A file that is no package: both messages, an empty folder left behind.
+    answer = tmp.filePath("junk.pkg");
+    QFile junk(answer);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("nothing here at all");
+    junk.close();
+    dlg.folderList()->slot_install();
+    EXPECT_EQ(boxes.texts(), (QStringList{"Install Preset/This is not an RN38 preset package.",
+                                          "Error/Unable to install preset package"}));
+    EXPECT_TRUE(QFileInfo(root + "/junk").isDir());
+    EXPECT_FALSE(ini->getString("PRESETS", "packages").contains("junk"));
+    CPresetsDlg::setFileAsker(prev);
+}

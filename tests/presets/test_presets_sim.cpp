@@ -10,6 +10,7 @@
 #include "common/gui/msgbox.h"
 #include "common/gui/tcfavtree.h"
 #include "common/gui/tcpresetdialogs.h"
+#include <QSpinBox>
 #include "link/msgcodec.h"
 #include "link/tccontrollink.h"
 #include "model/tcglobalmap.h"
@@ -187,6 +188,34 @@ TEST_F(Sim, ProcessorCommandsFollowSelectionAndFactoryLockNeedsTech)
     CPresetsDlg tech(true, rig->ctx);
     ASSERT_NE(tech.arcList()->command("Factory Lock Preset"), nullptr);
     EXPECT_TRUE(tech.arcList()->contextMenu()->actions().contains(tech.arcList()->command("Factory Lock Preset")));
+}
+
+TEST_F(Sim, PaneSaveStoresTheLiveSettingsOrRefusesALockedSlot)
+{
+    Boxes boxes;
+    CPresetsDlg dlg(true, rig->ctx);
+    rig->live.setFloat(PID_PEQ_2_LIFT, 1, 2.5f, ORIGIN_PROCESSOR);
+    int target = 9;
+    auto prev = presetdlg::setExecHook([&](QDialog &d) {
+        auto &save = dynamic_cast<tcPresetSaveDlg &>(d);
+        save.spinBox()->setValue(target + 1);
+        save.nameEdit()->setText("Pane");
+        QTest::mouseClick(save.okButton(), Qt::LeftButton);
+        return save.result();
+    });
+    dlg.arcList()->selectPresets({0});
+    dlg.arcList()->slot_save();
+    ASSERT_TRUE(Rig::until([&] { return rig->table.row(9).nameString() == "Pane"; }));
+    EXPECT_EQ(slotCrcs(9), crcs(rig->live));
+    EXPECT_EQ(rig->globals.getInt(GID_ACT_PRST), 9);
+
+    target = 3; // locked in the simulator's table
+    dlg.arcList()->slot_save();
+    presetdlg::setExecHook(prev);
+    EXPECT_EQ(boxes.shown, QStringList{"Save preset/The destination preset is locked."});
+    EXPECT_EQ(rig->globals.getInt(GID_ACT_PRST), 3);
+    ASSERT_TRUE(rig->sync());
+    EXPECT_NE(rig->table.row(3).nameString(), "Pane");
 }
 
 TEST_F(Sim, CopyFromTheProcessorAndPasteIntoAFolder)

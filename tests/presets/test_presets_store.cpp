@@ -192,7 +192,7 @@ TEST_F(Store, RecordNamesThatLeaveThePackageFolderFailTheInstallAndWriteNothingO
     const QByteArray data = "RN38 PRESET FILE:EVIL: \n";
     const QByteArray names[] = {"../evil.rn38", "../../evil.rn38", "sub/../../evil.rn38", "/tmp/evil.rn38",
                                 QByteArray("/") + tmp.filePath("abs.rn38").toUtf8(), "sub\\..\\..\\evil.rn38",
-                                "./x.rn38", "a//b.rn38", "", QByteArray("a\0b", 3), "..", "sub/.."};
+                                "", QByteArray("a\0b", 3), "..", "sub/.."};
     const QStringList before = filesBelow(tmp.path());
     int n = 0;
     for (const QByteArray &name : names) {
@@ -210,7 +210,8 @@ TEST_F(Store, RecordNamesThatLeaveThePackageFolderFailTheInstallAndWriteNothingO
                                [](const QString &f) { return f.startsWith("work/presets/favorites/t"); }),
                 after.end());
     EXPECT_EQ(after, before) << "nothing written outside the new folders";
-    EXPECT_TRUE(tcFavorites::isSafeRecordName("sub/deeper/ok.rn38"));
+    for (const char *ok : {"sub/deeper/ok.rn38", "./x.rn38", "a//b.rn38", "x..y.rn38"})
+        EXPECT_TRUE(tcFavorites::isSafeRecordName(ok)) << ok;
 }
 
 TEST_F(Store, UserNamesNeverLeaveTheTree)

@@ -188,6 +188,17 @@ TEST_F(Window, DifferenceWithCurrentSettingsMatchesOrMarksTheChangedRow)
     window->slot_diff_current();
     EXPECT_EQ(boxes.shown.last(), "Difference with current settings/The current settings match the active RN38 preset.");
 
+    // Only an input value differs: with INFOLLOW off the settings still match.
+    window->globalMap().setBool(GID_INFOLLOW, false, ORIGIN_PROCESSOR);
+    tcParamMap &in = window->paramMap();
+    const int32_t gain = in.getRaw(2002, 0);
+    in.setRaw(2002, 0, gain < in.getRawMax(2002, 0) ? gain + 1 : gain - 1, ORIGIN_USER);
+    boxes.shown.clear();
+    window->slot_diff_current();
+    EXPECT_EQ(boxes.shown, QStringList{"Difference with current settings/The current settings match the active RN38 preset."});
+
+    in.setRaw(2002, 0, gain, ORIGIN_USER);
+
     // One channel-independent value changed: exactly one marked parameter row, "-".
     uint16_t single = 0;
     for (uint16_t id = tcParamMap::firstId(); id != PID_END && !single; id = tcParamMap::nextId(id))
