@@ -18,6 +18,9 @@ int guiModifiers(Qt::KeyboardModifiers m)
 tcZUZadWidget::tcZUZadWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setMouseTracking(true);
+    // The bench paints every pixel it is asked for (its background first), so
+    // Qt need not clear the area before each paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_move_timer.setSingleShot(true);
     m_move_timer.setInterval(MOVE_THROTTLE_MS);
 }
@@ -28,11 +31,17 @@ void tcZUZadWidget::set_master(tcBenchMaster *master) { m_master.reset(master); 
 
 void tcZUZadWidget::paintEvent(QPaintEvent *e)
 {
-    if (!m_master)
-        return;
     QPainter p(this);
-    p.setClipRect(e->rect());
-    m_master->paint(p, e->rect());
+    if (!m_master) {
+        p.fillRect(e->rect(), palette().window());
+        return;
+    }
+    // Rectangle by rectangle: a meter tick asks for a few narrow bars far
+    // apart, whose bounding box would be most of the window's height.
+    for (const QRect &r : e->region()) {
+        p.setClipRect(r);
+        m_master->paint(p, r);
+    }
 }
 
 void tcZUZadWidget::mousePressEvent(QMouseEvent *e)
