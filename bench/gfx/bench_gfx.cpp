@@ -27,8 +27,9 @@ QApplication &app()
     static char *argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: at exit Qt's own globals may already be gone.
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
 }
 
 class HostMaster final : public tcBenchMaster
