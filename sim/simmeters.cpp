@@ -7,6 +7,8 @@
 namespace {
 constexpr char kMagic[] = "GBMAP_METERMSG__";
 uint8_t toByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+// Gain reduction in dB as a meter byte.
+uint8_t grByte(float db) { return uint8_t(255 - std::clamp(int(std::lround(db * 4.0f)), 0, 255)); }
 } // namespace
 
 tcSimMeters::tcSimMeters(uint32_t seed) : m_rng(seed ? seed : 1) {}
@@ -56,25 +58,27 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     std::memcpy(out.data(), kMagic, 16);
     out[16] = 1;
     out[17] = streamNumber;
-    const float mono = 0.5f * (m_level[0] + m_level[1]);
-    out[20] = toByte(m_level[0]);             // input levels and their sum
+    // Levels: 255 is full scale. Gain reduction: 255 is none, 0.25 dB a step
+    // below it (those bars hang from the top).
+    out[20] = toByte(m_level[0]);             // input levels
     out[22] = toByte(m_level[1]);
-    out[24] = toByte(mono);
-    out[26] = toByte(m_level[0] * 0.9f);      // output level, channel A / B
-    out[27] = toByte(m_level[1] * 0.9f);
-    out[28] = toByte(m_level[0] * 0.85f);
-    out[29] = toByte(m_level[1] * 0.85f);
-    out[30] = toByte(m_envelope);             // AGC
-    for (std::size_t i = 0; i < 6; ++i) {
-        out[32 + i] = toByte(m_gainReduction[i]);          // compressor set
-        out[38 + i] = toByte(m_gainReduction[i] * 0.7f);   // limiter set
+    out[24] = uint8_t((m_level[0] > 0.95f ? 1 : 0) | (m_level[1] > 0.95f ? 2 : 0)); // input overloads
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        // The expander works in the quiet passages, the de-esser on the beat.
+        out[26 + ch] = grByte(std::max(0.0f, 0.5f - m_level[ch]) * 12.0f);
+        out[28 + ch] = grByte(beat * 25.0f);
     }
-    out[44] = toByte(m_level[0] * 0.95f);
+    out[30] = grByte(std::max(0.0f, m_level[0] - 0.8f) * 20.0f); // final limiter
+    for (std::size_t i = 0; i < 6; ++i) {
+        out[32 + i] = grByte(m_gainReduction[i] * 12.0f);                 // compressor bands
+        out[38 + i] = grByte(std::max(0.0f, m_envelope - 0.4f) * 10.0f);  // AGC
+    }
+    out[44] = toByte(m_level[0] * 0.95f);     // output levels
     out[46] = toByte(m_level[1] * 0.95f);
     for (std::size_t b = 0; b < kSpectrumBands; ++b)
         out[kSpectrumFirst + b] = toByte(m_spectrum[b]);
     // Bit 0 of the first byte marks an oscilloscope frame: a spectrum keeps it clear.
     out[kSpectrumFirst] &= 0xFE;
-    out[548] = m_level[0] > 0.92f || m_level[1] > 0.92f;  // clip lamp
-    out[549] = 1;                                          // 48 kHz lamp
+    out[548] = 1;  // AES input valid
+    out[549] = 1;  // 48 kHz
 }
