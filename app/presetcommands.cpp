@@ -118,7 +118,7 @@ void tcApWidget::slot_preset_save()
         return;
     }
     tcPresetSaveDlg dlg(*slot + 1, tcPresetSaveDlg::Processor, m_presets.get(), this);
-    if (presetdlg::exec(dlg) != QDialog::Accepted)
+    if (presetdlg::exec(dlg) != QDialog::Accepted || m_shutDown)
         return;
     const int index = dlg.number - 1;
     const tcPresetEntry row = m_presets->row(index);
@@ -152,7 +152,10 @@ void tcApWidget::slot_diff_current()
     }
     auto fetched = std::make_unique<tcParamMap>();
     tcPresetGrabber &g = *m_presetState->grabber;
-    if (g.grab_preset(uint8_t(active), fetched.get()) != 0 || !g.lastWaitAnswered()) {
+    const bool fetchedOk = g.grab_preset(uint8_t(active), fetched.get()) == 0 && g.lastWaitAnswered();
+    if (m_shutDown)
+        return; // the window closed while the preset was fetched
+    if (!fetchedOk) {
         rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
                           QStringLiteral("Couldn't retrieve the RN38 preset."));
         return;
@@ -175,6 +178,8 @@ void tcApWidget::slot_diff_current()
 
 void tcApWidget::slot_preset_pkg_install()
 {
+    if (m_shutDown)
+        return;
     m_startDir.mkpath(QStringLiteral("presets/autoload"));
     QDir autoload(pathOf(QStringLiteral("presets/autoload")));
     tcFavorites store(pathOf(QStringLiteral("presets/favorites")), m_settings.get());

@@ -139,7 +139,7 @@ void PX7Widget::slot_fppasswd_dlg()
         return;
     tcGlobalMap &g = globalMap();
     tcPswdFrontPanelDlg dlg(this, g.getInt(1000), g.getInt(1002), g.getBool(1001));
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || isShutDown())
         return;
     g.setInt(1002, dlg.access, 0);
     g.setInt(1000, dlg.word, 0);
@@ -192,6 +192,9 @@ void PX7Widget::slot_gui_globals_dirty()
     tcGlobalFlags &flags = globalRefreshFlags();
     for (uint16_t id = tcGlobalMap::firstGlobal(); id != 65535; id = tcGlobalMap::nextGlobal(id, false)) {
         if (!flags.take(id) || !bench())
+            continue;
+        // The front-panel navigation items are stored, never shown.
+        if (isNavigationGlobal(id))
             continue;
         if (id == 9000)
             Q_EMIT sig_crc_check();

@@ -7,7 +7,6 @@
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpresetdialogs.h"
 #include "common/gui/tcpswdentrydlg.h"
-#include "gui/skinarchive.h"
 #include "gui/tcskindlg.h"
 #include "link/meteriface.h"
 #include "link/tcdeviceentry.h"
@@ -353,6 +352,9 @@ void tcApWidget::setOnlineMode(bool wanted)
     m_settings->setInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), wanted ? 1 : 0);
     m_settings->save();
 
+    // Pending or Online here: a link is being dropped (now, or by an earlier
+    // call whose report is still queued).
+    const bool linkWasKnown = m_linkState == tcLinkState::Pending || m_linkState == tcLinkState::Online;
     m_tcp.reset(); // waits for its thread; reports status 3
     if (m_meters)
         m_meters->setProcessorAddress(0);
@@ -360,6 +362,12 @@ void tcApWidget::setOnlineMode(bool wanted)
     tcDeviceEntry *device = m_devices->currentEntry();
     if (!wanted || !device)
         return;
+    // The dropped link's last report is handled after the new attempt has set
+    // the state to Trying, where it would pass for a failed attempt and leave
+    // that processor's preset table behind (a device change, or off and on
+    // again in one go): what the dropped link brought goes now.
+    if (linkWasKnown)
+        dropProcessorState();
     m_linkState = tcLinkState::Trying;
     tcQTcpCallbacks callbacks;
     callbacks.context = this;
@@ -375,6 +383,8 @@ void tcApWidget::setOnlineMode(bool wanted)
 
 bool tcApWidget::requireOnline(const QString &title)
 {
+    if (m_shutDown)
+        return false;
     if (isOnline())
         return true;
     rn38::information(this, title, QStringLiteral("You must be online."));
@@ -426,7 +436,10 @@ void tcApWidget::slot_connect_rejected()
     if (!m_bench)
         return;
     tcPswdEntryDlg dlg(this, false);
-    if (dlg.exec() != QDialog::Accepted) {
+    const int answer = dlg.exec();
+    if (m_shutDown)
+        return; // the window closed while the dialog was open
+    if (answer != QDialog::Accepted) {
         setOnlineMode(false);
         m_rejected = true;
         setStatus(QStringLiteral("Rejected"), 1);
@@ -452,12 +465,16 @@ void tcApWidget::slot_disconnect()
     // reason stays on screen.
     if (!m_rejected)
         setStatus(QStringLiteral("Offline"), m_onlineMode ? 1 : 0);
-    if (previous != tcLinkState::Trying) {
-        m_presets->clearRange(0, tcPresetTable::kRows);
-        Q_EMIT sig_summary_changed();
-        presetLinkDown();
-    }
+    if (previous != tcLinkState::Trying)
+        dropProcessorState();
     benchLinkDown();
+}
+
+void tcApWidget::dropProcessorState()
+{
+    m_presets->clearRange(0, tcPresetTable::kRows);
+    Q_EMIT sig_summary_changed();
+    presetLinkDown();
 }
 
 void tcApWidget::slot_ping_timer()
@@ -520,6 +537,8 @@ void tcApWidget::show_context_menu(int global_x, int global_y)
 
 void tcApWidget::slot_about()
 {
+    if (m_shutDown)
+        return;
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
     m_aboutSplash->show();
     m_aboutSplash->repaint();
@@ -541,11 +560,14 @@ void tcApWidget::slot_choose_skin()
 
 bool tcApWidget::chooseSkin()
 {
-    const bool canPack = !find_skin_bundler(tcSkinDlg::default_tool_folders()).isEmpty() ||
-                         !findTool(QStringLiteral("SkinBundler")).isEmpty();
+    if (m_shutDown)
+        return false;
+    // Packing is offered only when the chooser will find the packer: it looks
+    // in the same two folders.
+    const bool canPack = !findTool(QStringLiteral("SkinBundler")).isEmpty();
     tcSkinDlg dlg(this, pathOf(QStringLiteral("skins")), canPack ? 15 : 1);
     dlg.set_tool_folders({m_startDir.absolutePath(), QCoreApplication::applicationDirPath()});
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || m_shutDown)
         return false;
     m_skinName = dlg.chosen_name();
     m_skinIsFile = dlg.chosen_is_file();
@@ -567,8 +589,10 @@ void tcApWidget::slot_minimize()
 
 void tcApWidget::slot_device_dlg()
 {
+    if (m_shutDown)
+        return;
     tcDeviceListDlg dlg(*m_devices, this);
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || m_shutDown)
         return;
     const int row = dlg.selectedRow();
     if (m_onlineMode) {
@@ -587,6 +611,8 @@ void tcApWidget::slot_device_dlg()
 
 void tcApWidget::slot_menu_on_line()
 {
+    if (m_shutDown)
+        return;
     setOnlineMode(!m_onlineMode);
 }
 
@@ -602,7 +628,7 @@ void tcApWidget::slot_password_dlg()
     if (!requireOnline(QStringLiteral("Password Update")))
         return;
     tcPswdEntryDlg dlg(this, true, m_globals->getInt(kGlobalLoginWord));
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || m_shutDown)
         return;
     if (dlg.remember && m_devices->currentEntry())
         m_devices->currentEntry()->setRemembered(dlg.word);
@@ -630,7 +656,7 @@ void tcApWidget::slot_swup_dlg()
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a file to download"),
                                                       QStringLiteral("."),
                                                       QStringLiteral("Tavrel Binary Images (*.tbn)"));
-    if (path.isEmpty() || !tcFileDownloaderDlg::confirmImage(this, path))
+    if (path.isEmpty() || m_shutDown || !tcFileDownloaderDlg::confirmImage(this, path) || m_shutDown)
         return;
     auto send = [this](uint16_t block, uint16_t count, std::span<const uint8_t> data) {
         return sendFlashBlock(sender(), block, count, uint16_t(data.size()), data.data()), true;
@@ -647,6 +673,8 @@ void tcApWidget::slot_swup_dlg()
 
 void tcApWidget::slot_panel_dlg()
 {
+    if (m_shutDown)
+        return;
     // Started by absolute path, with no arguments and no shell.
     const QString tool = findTool(QStringLiteral("panel_loader"));
     if (!tool.isEmpty())
@@ -655,6 +683,8 @@ void tcApWidget::slot_panel_dlg()
 
 void tcApWidget::slot_netsrvr_dlg()
 {
+    if (m_shutDown)
+        return;
     tcNetServerDlg dlg(this);
     dlg.exec();
 }

@@ -210,6 +210,9 @@ private:
     void destroyPresetState();
     // The link went down: transfers waiting on the grabber or pusher end.
     void presetLinkDown();
+    // A link that got past Trying is gone: its preset table is zeroed (and
+    // announced) and waiting transfers end.
+    void dropProcessorState();
 
     struct StatusText {
         QString text;

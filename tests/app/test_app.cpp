@@ -3,6 +3,7 @@
 #include "app/px7widget.h"
 #include "app/tcinifile.h"
 #include "app/tcsplash.h"
+#include "common/gui/msgbox.h"
 #include "common/gui/tcpswdentrydlg.h"
 #include "gui/gui_knob.h"
 #include "gui/gui_meter.h"
@@ -12,6 +13,7 @@
 #include "model/tcglobalmap.h"
 #include "model/tcgroups.h"
 #include "model/tcparammap.h"
+#include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
 
 #include "../link/simprocess.h"
@@ -111,6 +113,20 @@ template <typename T> void answerNextDialog(std::function<void(T *)> answer)
     poll->start();
 }
 
+// Answers every message box with OK and keeps "title|text" of each.
+struct MessageLog {
+    QStringList seen;
+    rn38::MessageHook previous;
+    MessageLog()
+    {
+        previous = rn38::setMessageHook([this](const rn38::MessageRequest &r) {
+            seen << r.title + QLatin1Char('|') + r.text;
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageLog() { rn38::setMessageHook(previous); }
+};
+
 class App : public ::testing::Test {
 protected:
     void start(QStringList simArgs, bool online, bool forceconnect = false)
@@ -183,6 +199,8 @@ TEST_F(App, StartsOfflineWithOnlineModeOff)
 TEST_F(App, GoesOnlineLogsInAndStartsTheMeters)
 {
     start({}, true);
+    // The link is opened from the queue, not by the constructor.
+    EXPECT_EQ(window->transport(), nullptr);
     ASSERT_TRUE(waitStatus("Online"));
     EXPECT_TRUE(window->isOnline());
     EXPECT_NE(window->meterPort(), 0);
@@ -257,10 +275,19 @@ TEST_F(App, QuickToggleShowsOfflineBeforeTrying)
 {
     start({QStringLiteral("--quiet")}, true);
     ASSERT_TRUE(waitStatus("Online"));
+    ASSERT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0; }));
+    // The old link was online: its preset table is gone by the time its
+    // "Offline" shows, although the new attempt has begun.
+    int usedAtOffline = -1;
+    QObject::connect(window.get(), &tcApWidget::sig_status_text, window.get(), [&](const QString &t, int) {
+        if (t == QLatin1String("Offline") && usedAtOffline < 0)
+            usedAtOffline = window->presetTable().row(0).used;
+    });
     recordStatus();
     window->slot_menu_on_line();
     window->slot_menu_on_line();
     ASSERT_TRUE(waitSequence({"Offline", "Trying..", "Online"})) << seen.join(',').toStdString();
+    EXPECT_EQ(usedAtOffline, 0);
     // Never the old link's report after the new one's.
     EXPECT_LT(seen.indexOf(QStringLiteral("Offline")), seen.indexOf(QStringLiteral("Trying..")));
     EXPECT_EQ(seen.count(QStringLiteral("Offline")), 1);
@@ -431,4 +458,90 @@ TEST_F(App, ActivePresetCheckFollowsTheProcessor)
     // A change on screen makes the settings differ from the preset.
     window->paramMap().setRaw(3003, 0, window->paramMap().getRaw(3003, 0) + 1, 0);
     EXPECT_TRUE(waitFor([&] { return window->presetColour() == 1; }));
+}
+
+TEST_F(App, ClosingWhileTheLoginDialogIsOpenEndsCleanly)
+{
+    start({QStringLiteral("--password"), QStringLiteral("studio")}, true);
+    bool answered = false;
+    answerNextDialog<tcPswdEntryDlg>([&](tcPswdEntryDlg *dlg) {
+        window->close();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        answered = true;
+    });
+    // True only once the refused log-in's slot has returned from the dialog.
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_TRUE(window->isShutDown());
+    EXPECT_EQ(window->transport(), nullptr);
+    EXPECT_NE(window->statusText(), QStringLiteral("Rejected"));
+    // Nothing is stored once the window has closed.
+    EXPECT_EQ(work->savedOnline(), 1);
+}
+
+TEST(AppOnlineTest, OnlineOnlyCommandsReportAndStopWhileOffline)
+{
+    QTemporaryDir dir;
+    PX7Widget window(dir.path());
+    MessageLog log;
+    const std::pair<void (PX7Widget::*)(), const char *> cases[] = {
+        {&PX7Widget::slot_password_dlg, "Password Update"},
+        {&PX7Widget::slot_fppasswd_dlg, "Front Panel Password"},
+        {&PX7Widget::slot_version_dlg, "RN38 Version"},
+        {&PX7Widget::slot_swup_dlg, "Update"},
+        {&PX7Widget::slot_preset_save, "Preset Save"},
+        {&PX7Widget::slot_diff_current, "Difference with current settings"},
+    };
+    for (const auto &[slot, title] : cases) {
+        log.seen.clear();
+        (window.*slot)();
+        EXPECT_EQ(log.seen, QStringList{QLatin1String(title) + QStringLiteral("|You must be online.")}) << title;
+    }
+    EXPECT_EQ(window.transport(), nullptr);
+    window.close();
+}
+
+TEST(AppOnlineTest, SkinCommandsQueuedBeforeCloseDoNothing)
+{
+    QTemporaryDir dir;
+    auto window = std::make_unique<PX7Widget>(dir.path());
+    QCoreApplication::processEvents(); // the start-up signals
+    MessageLog log;
+    // As a click on the skin's buttons leaves them, just before the window closes.
+    for (const char *slot : {"slot_menu_on_line", "slot_preset_save", "slot_password_dlg", "slot_about"})
+        QMetaObject::invokeMethod(window.get(), slot, Qt::QueuedConnection);
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.seen.isEmpty()) << log.seen.join(',').toStdString();
+    EXPECT_EQ(window->aboutSplash(), nullptr);
+    const tcIniFile ini(QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini")));
+    EXPECT_EQ(ini.getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0), 0);
+}
+
+TEST(AppStart, AutoloadPackagesAreInstalledOrReportedAndAlwaysRemoved)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("presets/autoload")));
+    ASSERT_TRUE(d.mkpath(QStringLiteral("src/rock")));
+    {
+        QFile f(d.filePath(QStringLiteral("src/rock/loud.rn38")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("preset bytes");
+    }
+    tcFavorites builder(d.filePath(QStringLiteral("presets/favorites")), nullptr);
+    ASSERT_EQ(builder.buildPackage(d.filePath(QStringLiteral("presets/autoload/rock.pkg")),
+                                   d.filePath(QStringLiteral("src/rock"))), 0);
+    {
+        QFile f(d.filePath(QStringLiteral("presets/autoload/broken.pkg")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a package");
+    }
+    MessageLog log;
+    PX7Widget window(dir.path());
+    ASSERT_TRUE(waitFor([&] { return QDir(d.filePath(QStringLiteral("presets/autoload")))
+                                         .entryList(QDir::Files).isEmpty(); }));
+    EXPECT_TRUE(QFile::exists(d.filePath(QStringLiteral("presets/favorites/rock/loud.rn38"))));
+    EXPECT_EQ(log.seen.count(QStringLiteral("Error|Unable to install preset package")), 1)
+        << log.seen.join(',').toStdString();
+    window.close();
 }
