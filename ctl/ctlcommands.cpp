@@ -257,6 +257,30 @@ int usage(const Ctx &c, const QString &text, const QString &command)
                                           : QStringLiteral(" (see rn38ctl %1 --help)").arg(command)));
 }
 
+// The usual start of a command: --help prints `help` and ends it with success; a parse
+// error, or arguments that do not `fit`, end it with a usage error (the parser's, else
+// `wrong`). Nothing when the command goes on.
+std::optional<int> helpOrUsage(const Ctx &c, const ParsedArgs &p, const QString &help, bool fit,
+                               const QString &wrong, const QString &command)
+{
+    if (p.has("help")) {
+        printText(c, help);
+        return CTL_EXIT_OK;
+    }
+    if (!p.error.isEmpty() || !fit)
+        return usage(c, p.error.isEmpty() ? wrong : p.error, command);
+    return std::nullopt;
+}
+
+// Prints a command's result, as JSON with --json, else as text.
+void printResult(const Ctx &c, const QJsonObject &json, const QString &text)
+{
+    if (c.json)
+        printJson(c, json);
+    else
+        printText(c, text);
+}
+
 QString hex32(uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QChar('0')); }
 
 QString trimmedLabel(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())).trimmed(); }
@@ -459,12 +483,8 @@ int cmdDevices(const Ctx &c, const QStringList &)
                     .arg(e->address(), -15)
                     .arg(e->rcrc() != 0 ? QStringLiteral("  password remembered") : QString());
     }
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"devices", list}});
-    else if (text.isEmpty())
-        printText(c, QStringLiteral("no devices in %1").arg(c.path("maps")));
-    else
-        printText(c, text);
+    printResult(c, QJsonObject{{"ok", true}, {"devices", list}},
+                text.isEmpty() ? QStringLiteral("no devices in %1").arg(c.path("maps")) : text);
     return CTL_EXIT_OK;
 }
 
@@ -630,15 +650,13 @@ int cmdGet(const Ctx &c, const QStringList &args)
     const ParsedArgs p = parseArgs(args, paramSpecs(), false);
     if (!p.error.isEmpty())
         return usage(c, p.error, "get");
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl get PARAM [--channel A|B] [--global]\n\n"
-                     "Shows a parameter (by id, 8003, or name, \"Comp 1 Thresh\") or a system value (\"DELAY\",\n"
-                     "--global 5002) as the processor holds it now.\n\nOptions:\n"
-                         + optionsHelp(paramSpecs()));
-        return CTL_EXIT_OK;
-    }
-    if (p.positionals.size() != 1)
-        return usage(c, "get takes one PARAM", "get");
+    if (const auto rc = helpOrUsage(c, p,
+                                    "Usage: rn38ctl get PARAM [--channel A|B] [--global]\n\n"
+                                    "Shows a parameter (by id, 8003, or name, \"Comp 1 Thresh\") or a system value "
+                                    "(\"DELAY\",\n--global 5002) as the processor holds it now.\n\nOptions:\n"
+                                        + optionsHelp(paramSpecs()),
+                                    p.positionals.size() == 1, "get takes one PARAM", "get"))
+        return *rc;
     tcCtlTarget t;
     int channel = -1;
     if (const int rc = readTarget(c, p, "get", t, channel))
@@ -656,19 +674,18 @@ int cmdSet(const Ctx &c, const QStringList &args)
     const ParsedArgs p = parseArgs(args, paramSpecs(), false);
     if (!p.error.isEmpty())
         return usage(c, p.error, "set");
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl set PARAM VALUE [--channel A|B] [--global]\n\n"
-                     "Changes a parameter or system value. Values are in the parameter's unit (dB, Hz, ms, ratio,\n"
-                     "percent; \"4k\" is 4000) and land on the nearest step of its value table, as a knob would;\n"
-                     "switches take on/off, in/out or 1/0; lists take their label (\"LINE\", \"Flat\") or index.\n"
-                     "A value outside the range is clamped, with a warning. Without --channel both channels change;\n"
-                     "with Stereo on, the processor links the channels anyway. Negative values need no \"--\".\n"
-                     "\nOptions:\n"
-                         + optionsHelp(paramSpecs()));
-        return CTL_EXIT_OK;
-    }
-    if (p.positionals.size() != 2)
-        return usage(c, "set takes PARAM and VALUE", "set");
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl set PARAM VALUE [--channel A|B] [--global]\n\n"
+            "Changes a parameter or system value. Values are in the parameter's unit (dB, Hz, ms, ratio,\n"
+            "percent; \"4k\" is 4000) and land on the nearest step of its value table, as a knob would;\n"
+            "switches take on/off, in/out or 1/0; lists take their label (\"LINE\", \"Flat\") or index.\n"
+            "A value outside the range is clamped, with a warning. Without --channel both channels change;\n"
+            "with Stereo on, the processor links the channels anyway. Negative values need no \"--\".\n"
+            "\nOptions:\n"
+                + optionsHelp(paramSpecs()),
+            p.positionals.size() == 2, "set takes PARAM and VALUE", "set"))
+        return *rc;
     tcCtlTarget t;
     int channel = -1;
     if (const int rc = readTarget(c, p, "set", t, channel))
@@ -767,23 +784,19 @@ int presetsList(const Ctx &c, const QStringList &args)
         }
         list.append(o);
     }
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"active_preset", active + 1}, {"presets", list}});
-    else
-        printText(c, text);
+    printResult(c, QJsonObject{{"ok", true}, {"active_preset", active + 1}, {"presets", list}}, text);
     return CTL_EXIT_OK;
 }
 
 int presetsTake(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl presets take N\n\nTakes (recalls) preset N (1..132) on the processor and "
-                     "waits until it reports N as the active preset.\n");
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || p.positionals.size() != 1 || presetNumber(p.positionals[0]) == 0)
-        return usage(c, p.error.isEmpty() ? "presets take needs a preset number 1..132" : p.error, "presets take");
+    if (const auto rc = helpOrUsage(c, p,
+                                    "Usage: rn38ctl presets take N\n\nTakes (recalls) preset N (1..132) on the "
+                                    "processor and waits until it reports N as the active preset.\n",
+                                    p.positionals.size() == 1 && presetNumber(p.positionals[0]) != 0,
+                                    "presets take needs a preset number 1..132", "presets take"))
+        return *rc;
     const int index = presetNumber(p.positionals[0]) - 1;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -806,26 +819,24 @@ int presetsTake(const Ctx &c, const QStringList &args)
     if (const tcCtlResult b = s.barrier(); b != tcCtlResult::Ok)
         return sessionFailure(c, b, t, "after taking the preset");
     const ActiveState state = activeState(s, index);
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"number", index + 1}, {"name", row.displayName()},
-                                 {"state", activeStateText(state)}});
-    else
-        printText(c, QStringLiteral("took preset %1 \"%2\" (%3)").arg(index + 1).arg(row.displayName(), activeStateText(state)));
+    printResult(c,
+                QJsonObject{{"ok", true}, {"number", index + 1}, {"name", row.displayName()},
+                            {"state", activeStateText(state)}},
+                QStringLiteral("took preset %1 \"%2\" (%3)").arg(index + 1).arg(row.displayName(), activeStateText(state)));
     return CTL_EXIT_OK;
 }
 
 int presetsClear(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl presets clear N [M]\n\nEmpties preset N, or presets N to M. Refused when any of "
-                     "them is locked.\n");
-        return CTL_EXIT_OK;
-    }
     const int first = presetNumber(p.positionals.value(0));
     const int last = p.positionals.size() > 1 ? presetNumber(p.positionals[1]) : first;
-    if (!p.error.isEmpty() || p.positionals.isEmpty() || p.positionals.size() > 2 || first == 0 || last < first)
-        return usage(c, p.error.isEmpty() ? "presets clear needs N [M] with 1 <= N <= M <= 132" : p.error, "presets clear");
+    if (const auto rc = helpOrUsage(c, p,
+                                    "Usage: rn38ctl presets clear N [M]\n\nEmpties preset N, or presets N to M. "
+                                    "Refused when any of them is locked.\n",
+                                    !p.positionals.isEmpty() && p.positionals.size() <= 2 && first != 0 && last >= first,
+                                    "presets clear needs N [M] with 1 <= N <= M <= 132", "presets clear"))
+        return *rc;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
     if (const int rc = connectSession(c, t, s))
@@ -847,27 +858,24 @@ int presetsClear(const Ctx &c, const QStringList &args)
     });
     if (r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "while clearing");
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"first", first}, {"last", last}});
-    else
-        printText(c, first == last ? QStringLiteral("cleared preset %1").arg(first)
-                                   : QStringLiteral("cleared presets %1 to %2").arg(first).arg(last));
+    printResult(c, QJsonObject{{"ok", true}, {"first", first}, {"last", last}},
+                first == last ? QStringLiteral("cleared preset %1").arg(first)
+                              : QStringLiteral("cleared presets %1 to %2").arg(first).arg(last));
     return CTL_EXIT_OK;
 }
 
 int presetsBackup(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl presets backup DIR\n\n"
-                     "Fetches every occupied preset and writes it as a preset file named after the preset (unsafe\n"
-                     "characters become '_', duplicates get -2, -3, ...) plus the listing \"rn38_backup.txt\" with\n"
-                     "numbers, locks and CRCs. DIR must not exist yet or be empty. Everything is written into a hidden\n"
-                     "folder beside DIR that is renamed to DIR only when complete: a failed backup leaves no DIR.\n");
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || p.positionals.size() != 1)
-        return usage(c, p.error.isEmpty() ? "presets backup takes one DIR" : p.error, "presets backup");
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl presets backup DIR\n\n"
+            "Fetches every occupied preset and writes it as a preset file named after the preset (unsafe\n"
+            "characters become '_', duplicates get -2, -3, ...) plus the listing \"rn38_backup.txt\" with\n"
+            "numbers, locks and CRCs. DIR must not exist yet or be empty. Everything is written into a hidden\n"
+            "folder beside DIR that is renamed to DIR only when complete: a failed backup leaves no DIR.\n",
+            p.positionals.size() == 1, "presets backup takes one DIR", "presets backup"))
+        return *rc;
     const QFileInfo dest(QDir::current().absoluteFilePath(p.positionals[0]));
     if (dest.exists() && (!dest.isDir() || !QDir(dest.absoluteFilePath()).isEmpty()))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("%1 exists and is not an empty folder").arg(dest.absoluteFilePath()));
@@ -932,10 +940,8 @@ int presetsBackup(const Ctx &c, const QStringList &args)
     if (!QDir().rename(tmp.path(), dest.absoluteFilePath()))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot rename the backup to %1").arg(dest.absoluteFilePath()));
     tmp.setAutoRemove(false);
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"folder", dest.absoluteFilePath()}, {"presets", saved}});
-    else
-        printText(c, QStringLiteral("backed up %1 presets into %2").arg(listing.size()).arg(dest.absoluteFilePath()));
+    printResult(c, QJsonObject{{"ok", true}, {"folder", dest.absoluteFilePath()}, {"presets", saved}},
+                QStringLiteral("backed up %1 presets into %2").arg(listing.size()).arg(dest.absoluteFilePath()));
     return CTL_EXIT_OK;
 }
 
@@ -945,17 +951,16 @@ int presetsRestore(const Ctx &c, const QStringList &args)
         {"force", "", "Overwrite locked slots too (factory-locked ones only with FACTORY/TECH set)."},
         {"help", "", "Show this help."}};
     const ParsedArgs p = parseArgs(args, specs, false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl presets restore DIR [--force]\n\n"
-                     "Stores every preset of a backup folder (its listing \"rn38_backup.txt\") into the slot it came\n"
-                     "from, with the lock it had. Slots not in the listing stay as they are. Nothing is sent when a\n"
-                     "destination slot is locked, unless --force is given. Checks the processor's CRCs afterwards.\n"
-                     "\nOptions:\n"
-                         + optionsHelp(specs));
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || p.positionals.size() != 1)
-        return usage(c, p.error.isEmpty() ? "presets restore takes one DIR" : p.error, "presets restore");
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl presets restore DIR [--force]\n\n"
+            "Stores every preset of a backup folder (its listing \"rn38_backup.txt\") into the slot it came\n"
+            "from, with the lock it had. Slots not in the listing stay as they are. Nothing is sent when a\n"
+            "destination slot is locked, unless --force is given. Checks the processor's CRCs afterwards.\n"
+            "\nOptions:\n"
+                + optionsHelp(specs),
+            p.positionals.size() == 1, "presets restore takes one DIR", "presets restore"))
+        return *rc;
     const QDir dir(QDir::current().absoluteFilePath(p.positionals[0]));
     QFile listFile(dir.filePath(kBackupListingName));
     if (!listFile.open(QIODevice::ReadOnly))
@@ -1051,23 +1056,21 @@ int presetsRestore(const Ctx &c, const QStringList &args)
     if (!mismatched.isEmpty())
         return fail(c, CTL_EXIT_FAILED,
                     QStringLiteral("the processor reports other contents for presets %1").arg(mismatched.join(", ")));
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"presets", restored}});
-    else
-        printText(c, QStringLiteral("restored %1 presets from %2").arg(done).arg(dir.absolutePath()));
+    printResult(c, QJsonObject{{"ok", true}, {"presets", restored}},
+                QStringLiteral("restored %1 presets from %2").arg(done).arg(dir.absolutePath()));
     return CTL_EXIT_OK;
 }
 
 int presetsDiff(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl presets diff N FILE\n\nCompares preset N of the processor with a preset file, "
-                     "parameter by parameter.\nExit code 0 when they are the same, 1 when they differ.\n");
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || p.positionals.size() != 2 || presetNumber(p.positionals[0]) == 0)
-        return usage(c, p.error.isEmpty() ? "presets diff needs a preset number 1..132 and a FILE" : p.error, "presets diff");
+    if (const auto rc = helpOrUsage(c, p,
+                                    "Usage: rn38ctl presets diff N FILE\n\nCompares preset N of the processor with a "
+                                    "preset file, parameter by parameter.\nExit code 0 when they are the same, 1 when "
+                                    "they differ.\n",
+                                    p.positionals.size() == 2 && presetNumber(p.positionals[0]) != 0,
+                                    "presets diff needs a preset number 1..132 and a FILE", "presets diff"))
+        return *rc;
     const int index = presetNumber(p.positionals[0]) - 1;
     const QString path = QDir::current().absoluteFilePath(p.positionals[1]);
     if (!QFileInfo(path).isReadable())
@@ -1109,12 +1112,11 @@ int presetsDiff(const Ctx &c, const QStringList &args)
         }
     }
     const bool same = diffs.isEmpty();
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"same", same}, {"number", index + 1}, {"name", row.displayName()},
-                                 {"file", path}, {"differences", diffs}});
-    else
-        printText(c, same ? QStringLiteral("preset %1 \"%2\" and %3 are the same").arg(index + 1).arg(row.displayName(), path)
-                          : text);
+    printResult(c,
+                QJsonObject{{"ok", true}, {"same", same}, {"number", index + 1}, {"name", row.displayName()},
+                            {"file", path}, {"differences", diffs}},
+                same ? QStringLiteral("preset %1 \"%2\" and %3 are the same").arg(index + 1).arg(row.displayName(), path)
+                     : text);
     return same ? CTL_EXIT_OK : CTL_EXIT_FAILED;
 }
 
@@ -1152,16 +1154,15 @@ int cmdPresets(const Ctx &c, const QStringList &args)
 int cmdFirmware(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl firmware FILE\n\n"
-                     "Checks the image's header (signature \"TAVREL RN38 UPGRADE\"), then sends the whole file in\n"
-                     "blocks of 1024 bytes, each acknowledged by the processor, and waits for the end of the flash\n"
-                     "write. A block must be answered within 10 s and the flash write must end within 30 s.\n"
-                     "Shows a progress bar on a terminal, plain lines otherwise.\n");
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || p.positionals.size() != 1)
-        return usage(c, p.error.isEmpty() ? "firmware takes one FILE" : p.error, "firmware");
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl firmware FILE\n\n"
+            "Checks the image's header (signature \"TAVREL RN38 UPGRADE\"), then sends the whole file in\n"
+            "blocks of 1024 bytes, each acknowledged by the processor, and waits for the end of the flash\n"
+            "write. A block must be answered within 10 s and the flash write must end within 30 s.\n"
+            "Shows a progress bar on a terminal, plain lines otherwise.\n",
+            p.positionals.size() == 1, "firmware takes one FILE", "firmware"))
+        return *rc;
     const QString path = QDir::current().absoluteFilePath(p.positionals[0]);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -1216,10 +1217,8 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
     }
     if (!ok)
         return fail(c, CTL_EXIT_FAILED, QStringLiteral("download failed: %1").arg(message));
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"blocks", dl.blockCount()}, {"bytes", dl.size()}, {"message", message}});
-    else
-        printText(c, QStringLiteral("download complete: %1").arg(message));
+    printResult(c, QJsonObject{{"ok", true}, {"blocks", dl.blockCount()}, {"bytes", dl.size()}, {"message", message}},
+                QStringLiteral("download complete: %1").arg(message));
     return CTL_EXIT_OK;
 }
 
@@ -1267,16 +1266,15 @@ int cmdMeters(const Ctx &c, const QStringList &args)
         {"meter-port", "N", "Local UDP port for the readings (default: the first free of 60001..60010)."},
         {"help", "", "Show this help."}};
     const ParsedArgs p = parseArgs(args, specs, false);
-    if (p.has("help")) {
-        printText(c, "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
-                     "Starts the processor's meter stream and prints one reading per second, levels in percent of\n"
-                     "full scale: input A B sum, output, AGC, the two gain-reduction sets (A bands 1-3, B bands 1-3),\n"
-                     "final levels, the clip lamp and the sample rate.\n\nOptions:\n"
-                         + optionsHelp(specs));
-        return CTL_EXIT_OK;
-    }
-    if (!p.error.isEmpty() || !p.positionals.isEmpty())
-        return usage(c, p.error.isEmpty() ? "meters takes no arguments" : p.error, "meters");
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
+            "Starts the processor's meter stream and prints one reading per second, levels in percent of\n"
+            "full scale: input A B sum, output, AGC, the two gain-reduction sets (A bands 1-3, B bands 1-3),\n"
+            "final levels, the clip lamp and the sample rate.\n\nOptions:\n"
+                + optionsHelp(specs),
+            p.positionals.isEmpty(), "meters takes no arguments", "meters"))
+        return *rc;
     bool ok = true;
     const double seconds = p.has("seconds") ? p.value("seconds").toDouble(&ok) : 1.0;
     if (!ok || !(seconds > 0) || seconds > 86400)

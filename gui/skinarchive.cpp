@@ -39,6 +39,27 @@ qint64 read_full(QIODevice &dev, char *buf, qint64 n)
     return got;
 }
 
+// Reads the `size` bytes of entry data left in `in`, passing them to `out` when given;
+// `size` drops to 0 once they are all through.
+tcSkinReadStatus read_data(QIODevice &in, uint32_t &size, QIODevice *out)
+{
+    std::array<char, kCopyBlock> buf;
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 want = std::min<qint64>(left, buf.size());
+        const qint64 got = read_full(in, buf.data(), want);
+        if (got < 0)
+            return tcSkinReadStatus::io_error;
+        if (out && got > 0 && out->write(buf.data(), got) != got)
+            return tcSkinReadStatus::write_error;
+        if (got < want)
+            return tcSkinReadStatus::truncated;
+        left -= got;
+    }
+    size = 0;
+    return tcSkinReadStatus::entry;
+}
+
 uint16_t le16(const char *p)
 {
     return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
@@ -134,21 +155,7 @@ tcSkinReadStatus tcSkinArchiveReader::next()
 
 tcSkinReadStatus tcSkinArchiveReader::copy_data(QIODevice &out)
 {
-    std::array<char, kCopyBlock> buf;
-    qint64 left = m_size;
-    while (left > 0) {
-        const qint64 want = std::min<qint64>(left, buf.size());
-        const qint64 got = read_full(m_dev, buf.data(), want);
-        if (got < 0)
-            return tcSkinReadStatus::io_error;
-        if (got > 0 && out.write(buf.data(), got) != got)
-            return tcSkinReadStatus::write_error;
-        if (got < want)
-            return tcSkinReadStatus::truncated;
-        left -= got;
-    }
-    m_size = 0;
-    return tcSkinReadStatus::entry;
+    return read_data(m_dev, m_size, &out);
 }
 
 tcSkinReadStatus tcSkinArchiveReader::skip_data()
@@ -161,19 +168,7 @@ tcSkinReadStatus tcSkinArchiveReader::skip_data()
         m_size = 0;
         return tcSkinReadStatus::entry;
     }
-    std::array<char, 4096> buf;
-    qint64 left = m_size;
-    while (left > 0) {
-        const qint64 want = std::min<qint64>(left, buf.size());
-        const qint64 got = read_full(m_dev, buf.data(), want);
-        if (got < 0)
-            return tcSkinReadStatus::io_error;
-        if (got < want)
-            return tcSkinReadStatus::truncated;
-        left -= got;
-    }
-    m_size = 0;
-    return tcSkinReadStatus::entry;
+    return read_data(m_dev, m_size, nullptr);
 }
 
 // ---------------------------------------------------------------------------

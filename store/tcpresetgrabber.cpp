@@ -51,11 +51,8 @@ void tcPresetGrabber::waitForDone()
     loop.exec();
 }
 
-int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)
+void tcPresetGrabber::sendAndWait(uint8_t index, bool keepIndex, const std::function<void(tcMsgSender *)> &send)
 {
-    if (index == kIdle)
-        return -1;
-    qCDebug(lcStore, "tcPresetGrabber::grab_preset %d", int(index));
     m_index.store(index, std::memory_order_release);
     m_done.store(0, std::memory_order_release);
     m_abort.store(false, std::memory_order_release);
@@ -64,12 +61,21 @@ int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)
         m_link.busy(true);
     tcMsgSender *s = m_link.sender ? m_link.sender() : nullptr;
     if (s && m_link.isUp && m_link.isUp()) {
-        sendPresetFetch(s, index);
+        send(s);
         waitForDone();
     }
-    m_index.store(kIdle, std::memory_order_release);
+    if (!keepIndex)
+        m_index.store(kIdle, std::memory_order_release);
     if (m_link.busy)
         m_link.busy(false);
+}
+
+int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)
+{
+    if (index == kIdle)
+        return -1;
+    qCDebug(lcStore, "tcPresetGrabber::grab_preset %d", int(index));
+    sendAndWait(index, false, [index](tcMsgSender *s) { sendPresetFetch(s, index); });
     if (dest && m_map)
         dest->copyFrom(*m_map);
     return 0;
@@ -79,21 +85,11 @@ int tcPresetGrabber::push_preset(uint8_t index, const tcParamMap &map, const tcP
 {
     if (index == kIdle)
         return -1;
-    qCDebug(lcStore, "tcPresetGrabber::grab_preset %d", int(index));
-    m_index.store(index, std::memory_order_release);
-    m_done.store(0, std::memory_order_release);
-    m_abort.store(false, std::memory_order_release);
-    m_answered = false;
-    if (m_link.busy)
-        m_link.busy(true);
-    tcMsgSender *s = m_link.sender ? m_link.sender() : nullptr;
-    if (s && m_link.isUp && m_link.isUp()) {
+    qCDebug(lcStore, "tcPresetGrabber::push_preset %d", int(index));
+    sendAndWait(index, true, [&](tcMsgSender *s) {
         sendParamsAsPreset(s, index, map);
         sendPresetEntry(s, index, entry);
-        waitForDone();
-    }
-    if (m_link.busy)
-        m_link.busy(false);
+    });
     return 0;
 }
 

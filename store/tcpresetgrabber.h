@@ -68,6 +68,9 @@ public:
 
 private:
     void waitForDone();
+    // Arms the wait for `index` (busy meanwhile), hands the sender to `send` while the link
+    // is up and waits for the answer; the index goes back to idle unless `keepIndex`.
+    void sendAndWait(uint8_t index, bool keepIndex, const std::function<void(tcMsgSender *)> &send);
 
     tcPresetLinkAccess m_link;
     std::unique_ptr<tcParamMap> m_map;

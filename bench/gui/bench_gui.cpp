@@ -112,6 +112,20 @@ BigSkin &bigSkin()
     return s;
 }
 
+// Loads the skin and shows every object but the images; false, with the benchmark
+// skipped, when the skin does not load.
+bool loadAndShowAll(BenchMaster &m, benchmark::State &state)
+{
+    if (m.load_skin() != 0) {
+        state.SkipWithError("load failed");
+        return false;
+    }
+    for (const auto &o : m.objects())
+        if (o->kind() != GUI_KIND_IMAGE)
+            o->show(true);
+    return true;
+}
+
 void BM_LoadAndPrepare400(benchmark::State &state)
 {
     BigSkin &s = bigSkin();
@@ -128,13 +142,8 @@ void BM_FullRepaint1280x800(benchmark::State &state)
 {
     BigSkin &s = bigSkin();
     BenchMaster m(s.folder);
-    if (m.load_skin() != 0) {
-        state.SkipWithError("load failed");
+    if (!loadAndShowAll(m, state))
         return;
-    }
-    for (const auto &o : m.objects())
-        if (o->kind() != GUI_KIND_IMAGE)
-            o->show(true);
     QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&img);
@@ -151,13 +160,8 @@ void BM_PartialRepaintOneKnob(benchmark::State &state)
 {
     BigSkin &s = bigSkin();
     BenchMaster m(s.folder);
-    if (m.load_skin() != 0) {
-        state.SkipWithError("load failed");
+    if (!loadAndShowAll(m, state))
         return;
-    }
-    for (const auto &o : m.objects())
-        if (o->kind() != GUI_KIND_IMAGE)
-            o->show(true);
     tcGuiObject *knob = m.find_object("o0");
     const QRect r = knob->update_rect();
     QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);

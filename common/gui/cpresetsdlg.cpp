@@ -68,6 +68,88 @@ void showDiff(QWidget *parent, const tcPresetContext &ctx, const QString &label,
     presetdlg::exec(dlg);
 }
 
+// Adds `list`'s commands to `menu` in order: an empty name adds a separator, a command
+// the list does not have is left out.
+void addCommands(QMenu *menu, const tcPDlgListBox *list, std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        if (!*n)
+            menu->addSeparator();
+        else if (QAction *a = list->command(QString::fromLatin1(n)))
+            menu->addAction(a);
+    }
+}
+
+// Enables or disables `list`'s command `name` when it has one.
+void enableCommand(const tcPDlgListBox *list, const char *name, bool enabled)
+{
+    if (QAction *a = list->command(QString::fromLatin1(name)))
+        a->setEnabled(enabled);
+}
+
+// Makes `item` the one selected, current item of `tree`.
+void selectOnly(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    tree->clearSelection();
+    tree->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+// A drag the lists take: one started by a list of this dialog.
+bool isPresetDrag(const QDropEvent *e)
+{
+    return e->mimeData() && e->mimeData()->text() == kDragText;
+}
+
+// Reads every item's preset file in turn and hands the readable ones to `use`.
+void forEachReadable(const QList<QTreeWidgetItem *> &items,
+                     const std::function<void(const tcPresetEntry &, const tcParamMap &, const QString &)> &use)
+{
+    for (const QTreeWidgetItem *item : items) {
+        tcPresetEntry record;
+        tcParamMap map;
+        const QString path = favtree::itemPath(item);
+        if (readPresetFile(record, map, path) == PRESET_OK)
+            use(record, map, path);
+    }
+}
+
+// Asks for a name and saves the live settings as a favourite in `dir`, which the file
+// list then shows.
+void saveLiveToFavorites(CPresetsDlg *dlg, QWidget *parent, const QString &dir)
+{
+    const tcPresetContext &ctx = dlg->context();
+    if (dir.isEmpty() || !ctx.live || dlg->favorites().isProtectedPath(dir))
+        return;
+    tcPresetSaveDlg ask(1, tcPresetSaveDlg::Favorites, ctx.table, parent);
+    if (presetdlg::exec(ask) != QDialog::Accepted)
+        return;
+    dlg->favorites().savePreset(dir, ask.name, *ctx.live);
+    dlg->fileList()->populate(dir);
+}
+
+// The selected folder below the root, or null after telling the user under `title` that
+// one is needed to `verb` it.
+QTreeWidgetItem *selectedSubfolder(QTreeWidget *tree, const QString &title, const QString &verb)
+{
+    const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+    if (sel.isEmpty()) {
+        rn38::information(tree, title, QStringLiteral("Please select a folder to %1.").arg(verb));
+        return nullptr;
+    }
+    if (!sel.front()->parent()) {
+        rn38::information(tree, title, QStringLiteral("Cannot %1 the root folder.").arg(verb));
+        return nullptr;
+    }
+    return sel.front();
+}
+
+// Says why a paste into a protected folder does nothing.
+void refuseProtectedPaste(QWidget *parent)
+{
+    rn38::information(parent, QStringLiteral("Copy Files"), QStringLiteral("You can not copy presets to a protected folder."));
+}
+
 } // namespace
 
 // ---- tcPDlgListBox -------------------------------------------------------------------
@@ -157,7 +239,7 @@ void tcPDlgListBox::mouseReleaseEvent(QMouseEvent *e)
 
 void tcPDlgListBox::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (!isEnabled() || !e->mimeData() || e->mimeData()->text() != kDragText) {
+    if (!isEnabled() || !isPresetDrag(e)) {
         e->ignore();
         return;
     }
@@ -176,11 +258,8 @@ void tcPDlgListBox::dragMoveEvent(QDragMoveEvent *e)
         return;
     }
     e->acceptProposedAction();
-    if (QTreeWidgetItem *item = itemAt(e->position().toPoint())) {
-        clearSelection();
-        setCurrentItem(item);
-        item->setSelected(true);
-    }
+    if (QTreeWidgetItem *item = itemAt(e->position().toPoint()))
+        selectOnly(this, item);
 }
 
 void tcPDlgListBox::dragLeaveEvent(QDragLeaveEvent *e)
@@ -192,7 +271,7 @@ void tcPDlgListBox::dragLeaveEvent(QDragLeaveEvent *e)
 
 void tcPDlgListBox::dropEvent(QDropEvent *e)
 {
-    if (!isEnabled() || !e->mimeData() || e->mimeData()->text() != kDragText) {
+    if (!isEnabled() || !isPresetDrag(e)) {
         e->ignore();
         return;
     }
@@ -251,41 +330,18 @@ tcPDlgArcBox::tcPDlgArcBox(CPresetsDlg *dlg, QWidget *parent, bool online) : tcP
     cmd("Print...", &tcPDlgArcBox::slot_print);
 
     // Context menu: the same commands, "Settings..." and "Diff..." in a "View" submenu.
-    for (const char *n : {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset",
-                          "Un-Lock Preset", "Factory Lock Preset"}) {
-        if (!*n)
-            m_context->addSeparator();
-        else if (QAction *a = command(QString::fromLatin1(n)))
-            m_context->addAction(a);
-    }
-    QMenu *view = m_context->addMenu(QStringLiteral("View"));
-    view->addAction(command(QStringLiteral("Settings...")));
-    view->addAction(command(QStringLiteral("Diff...")));
-    m_context->addSeparator();
-    m_context->addAction(command(QStringLiteral("Print...")));
+    addCommands(m_context, this, {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset",
+                                  "Un-Lock Preset", "Factory Lock Preset"});
+    addCommands(m_context->addMenu(QStringLiteral("View")), this, {"Settings...", "Diff..."});
+    addCommands(m_context, this, {"", "Print..."});
 }
 
 void tcPDlgArcBox::buildMenuBar(QMenuBar *bar)
 {
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(command(QStringLiteral("Save")));
-    file->addAction(command(QStringLiteral("Take")));
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(command(QStringLiteral("Copy")));
-    edit->addAction(command(QStringLiteral("Paste")));
-    edit->addSeparator();
-    edit->addAction(command(QStringLiteral("Delete")));
-    edit->addAction(command(QStringLiteral("Rename...")));
-    edit->addSeparator();
-    edit->addAction(command(QStringLiteral("Lock Preset")));
-    edit->addAction(command(QStringLiteral("Un-Lock Preset")));
-    if (QAction *f = command(QStringLiteral("Factory Lock Preset")))
-        edit->addAction(f);
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    view->addAction(command(QStringLiteral("Settings...")));
-    view->addAction(command(QStringLiteral("Diff...")));
-    view->addSeparator();
-    view->addAction(command(QStringLiteral("Print...")));
+    addCommands(bar->addMenu(QStringLiteral("&File")), this, {"Save", "Take"});
+    addCommands(bar->addMenu(QStringLiteral("&Edit")), this,
+                {"Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset", "Un-Lock Preset", "Factory Lock Preset"});
+    addCommands(bar->addMenu(QStringLiteral("&View")), this, {"Settings...", "Diff...", "", "Print..."});
 }
 
 void tcPDlgArcBox::populate()
@@ -340,10 +396,7 @@ void tcPDlgArcBox::updateEnabled()
         if (ctx.table && !ctx.table->row(i).isOccupied())
             anyEmpty = true;
     const bool clip = m_dlg->copyClip().count() > 0;
-    auto set = [&](const char *name, bool enabled) {
-        if (QAction *a = command(QString::fromLatin1(name)))
-            a->setEnabled(on && enabled);
-    };
+    auto set = [&](const char *name, bool enabled) { enableCommand(this, name, on && enabled); };
     set("Save", n == 1);
     set("Take", n == 1);
     set("Paste", n == 1 && clip);
@@ -551,23 +604,15 @@ tcPDlgFavFoldersBox::tcPDlgFavFoldersBox(CPresetsDlg *dlg, QWidget *parent, bool
     addCommand(QStringLiteral("Rename..."), [this] { slot_rename(); });
     addCommand(QStringLiteral("Install Preset Package..."), [this] { slot_install(); });
     addCommand(QStringLiteral("Build Preset Package..."), [this] { slot_build(); });
-    for (const char *n : {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...",
-                          "Build Preset Package..."})
-        m_context->addAction(command(QString::fromLatin1(n)));
+    addCommands(m_context, this, {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...",
+                                  "Build Preset Package..."});
 }
 
 void tcPDlgFavFoldersBox::buildMenuBar(QMenuBar *bar)
 {
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(command(QStringLiteral("Save")));
-    file->addSeparator();
-    file->addAction(command(QStringLiteral("Install Preset Package...")));
-    file->addAction(command(QStringLiteral("Build Preset Package...")));
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(command(QStringLiteral("Paste")));
-    edit->addSeparator();
-    edit->addAction(command(QStringLiteral("Delete")));
-    edit->addAction(command(QStringLiteral("Rename...")));
+    addCommands(bar->addMenu(QStringLiteral("&File")), this,
+                {"Save", "", "Install Preset Package...", "Build Preset Package..."});
+    addCommands(bar->addMenu(QStringLiteral("&Edit")), this, {"Paste", "", "Delete", "Rename..."});
 }
 
 void tcPDlgFavFoldersBox::populate()
@@ -587,9 +632,7 @@ QString tcPDlgFavFoldersBox::selectedDir()
 void tcPDlgFavFoldersBox::selectPath(const QString &path)
 {
     if (QTreeWidgetItem *item = favtree::findByPath(this, path)) {
-        clearSelection();
-        setCurrentItem(item);
-        item->setSelected(true);
+        selectOnly(this, item);
         scrollToItem(item);
     }
 }
@@ -598,10 +641,7 @@ void tcPDlgFavFoldersBox::updateEnabled()
 {
     const QList<QTreeWidgetItem *> sel = selectedItems();
     const bool clip = m_dlg->copyClip().count() > 0;
-    auto set = [&](const char *name, bool enabled) {
-        if (QAction *a = command(QString::fromLatin1(name)))
-            a->setEnabled(enabled);
-    };
+    auto set = [this](const char *name, bool enabled) { enableCommand(this, name, enabled); };
     if (sel.isEmpty()) {
         for (const char *n : {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Build Preset Package..."})
             set(n, false);
@@ -632,15 +672,7 @@ void tcPDlgFavFoldersBox::updateEnabled()
 
 void tcPDlgFavFoldersBox::slot_save()
 {
-    const QString dir = selectedDir();
-    const tcPresetContext &ctx = m_dlg->context();
-    if (dir.isEmpty() || !ctx.live || m_dlg->favorites().isProtectedPath(dir))
-        return;
-    tcPresetSaveDlg dlg(1, tcPresetSaveDlg::Favorites, ctx.table, this);
-    if (presetdlg::exec(dlg) != QDialog::Accepted)
-        return;
-    m_dlg->favorites().savePreset(dir, dlg.name, *ctx.live);
-    m_dlg->fileList()->populate(dir);
+    saveLiveToFavorites(m_dlg, this, selectedDir());
 }
 
 void tcPDlgFavFoldersBox::slot_paste(const tcPresetClipboard &clip)
@@ -651,8 +683,7 @@ void tcPDlgFavFoldersBox::slot_paste(const tcPresetClipboard &clip)
     if (sel.isEmpty())
         return;
     if (favtree::isProtectedItem(sel.front()) || favtree::isPackageFolder(m_dlg->favorites(), sel.front())) {
-        rn38::information(this, QStringLiteral("Copy Files"),
-                          QStringLiteral("You can not copy presets to a protected folder."));
+        refuseProtectedPaste(this);
         return;
     }
     const QString dir = selectedDir();
@@ -683,24 +714,15 @@ void tcPDlgFavFoldersBox::slot_new_folder()
     }
     QTreeWidgetItem *item = favtree::addFolderItem(parentItem, dlg.name, QDir(dir).filePath(dlg.name), false);
     parentItem->setExpanded(true);
-    clearSelection();
-    setCurrentItem(item);
-    item->setSelected(true);
+    selectOnly(this, item);
     scrollToItem(item);
 }
 
 void tcPDlgFavFoldersBox::slot_rename()
 {
-    const QList<QTreeWidgetItem *> sel = selectedItems();
-    if (sel.isEmpty()) {
-        rn38::information(this, QStringLiteral("Rename Folder"), QStringLiteral("Please select a folder to rename."));
+    QTreeWidgetItem *item = selectedSubfolder(this, QStringLiteral("Rename Folder"), QStringLiteral("rename"));
+    if (!item)
         return;
-    }
-    QTreeWidgetItem *item = sel.front();
-    if (!item->parent()) {
-        rn38::information(this, QStringLiteral("Rename Folder"), QStringLiteral("Cannot rename the root folder."));
-        return;
-    }
     if (favtree::isProtectedItem(item))
         return;
     const QString dir = favtree::itemDir(m_dlg->favorites(), item, this);
@@ -721,16 +743,9 @@ void tcPDlgFavFoldersBox::slot_rename()
 
 void tcPDlgFavFoldersBox::slot_delete()
 {
-    const QList<QTreeWidgetItem *> sel = selectedItems();
-    if (sel.isEmpty()) {
-        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Please select a folder to delete."));
+    QTreeWidgetItem *item = selectedSubfolder(this, QStringLiteral("Delete Folder"), QStringLiteral("delete"));
+    if (!item)
         return;
-    }
-    QTreeWidgetItem *item = sel.front();
-    if (!item->parent()) {
-        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Cannot delete the root folder."));
-        return;
-    }
     tcFavorites &fav = m_dlg->favorites();
     const bool top = favtree::isPackageFolder(fav, item);
     if (favtree::isProtectedItem(item) && !top) {
@@ -773,9 +788,7 @@ void tcPDlgFavFoldersBox::slot_install()
         rn38::information(this, QStringLiteral("Error"), QStringLiteral("Unable to install preset package"));
     populate();
     if (QTreeWidgetItem *root = topLevelItem(0)) {
-        clearSelection();
-        setCurrentItem(root);
-        root->setSelected(true);
+        selectOnly(this, root);
         root->setExpanded(true);
     }
 }
@@ -819,38 +832,16 @@ tcPDlgFavFilesBox::tcPDlgFavFilesBox(CPresetsDlg *dlg, QWidget *parent, bool onl
     addCommand(QStringLiteral("Settings..."), [this] { slot_view(); });
     addCommand(QStringLiteral("Diff..."), [this] { slot_diff(); });
     addCommand(QStringLiteral("Print..."), [this] { slot_print(); });
-    for (const char *n : {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"}) {
-        if (!*n)
-            m_context->addSeparator();
-        else
-            m_context->addAction(command(QString::fromLatin1(n)));
-    }
-    QMenu *view = m_context->addMenu(QStringLiteral("View"));
-    view->addAction(command(QStringLiteral("Settings...")));
-    view->addAction(command(QStringLiteral("Diff...")));
-    view->addSeparator();
-    view->addAction(command(QStringLiteral("Print...")));
+    addCommands(m_context, this, {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"});
+    addCommands(m_context->addMenu(QStringLiteral("View")), this, {"Settings...", "Diff...", "", "Print..."});
 }
 
 void tcPDlgFavFilesBox::buildMenuBar(QMenuBar *bar)
 {
-    QMenu *file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(command(QStringLiteral("Save")));
-    file->addAction(command(QStringLiteral("Take")));
-    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(command(QStringLiteral("Copy")));
-    edit->addAction(command(QStringLiteral("Paste")));
-    edit->addSeparator();
-    edit->addAction(command(QStringLiteral("Delete")));
-    edit->addAction(command(QStringLiteral("Rename...")));
-    edit->addSeparator();
-    edit->addAction(command(QStringLiteral("Sort Up")));
-    edit->addAction(command(QStringLiteral("Sort Down")));
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    view->addAction(command(QStringLiteral("Settings...")));
-    view->addAction(command(QStringLiteral("Diff...")));
-    view->addSeparator();
-    view->addAction(command(QStringLiteral("Print...")));
+    addCommands(bar->addMenu(QStringLiteral("&File")), this, {"Save", "Take"});
+    addCommands(bar->addMenu(QStringLiteral("&Edit")), this,
+                {"Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"});
+    addCommands(bar->addMenu(QStringLiteral("&View")), this, {"Settings...", "Diff...", "", "Print..."});
 }
 
 void tcPDlgFavFilesBox::populate(const QString &dir)
@@ -885,10 +876,7 @@ void tcPDlgFavFilesBox::updateEnabled()
     const bool prot = !m_dir.isEmpty() && m_dlg->favorites().isProtectedPath(m_dir);
     const bool clip = m_dlg->copyClip().count() > 0;
     const QList<QTreeWidgetItem *> sel = selectedItems();
-    auto set = [&](const char *name, bool enabled) {
-        if (QAction *a = command(QString::fromLatin1(name)))
-            a->setEnabled(enabled);
-    };
+    auto set = [this](const char *name, bool enabled) { enableCommand(this, name, enabled); };
     const bool folder = !m_dir.isEmpty();
     if (sel.isEmpty()) {
         for (const char *n : {"Take", "Copy", "Delete", "Rename...", "Sort Up", "Sort Down", "Settings...",
@@ -915,14 +903,7 @@ void tcPDlgFavFilesBox::updateEnabled()
 
 void tcPDlgFavFilesBox::slot_save()
 {
-    const tcPresetContext &ctx = m_dlg->context();
-    if (m_dir.isEmpty() || !ctx.live || m_dlg->favorites().isProtectedPath(m_dir))
-        return;
-    tcPresetSaveDlg dlg(1, tcPresetSaveDlg::Favorites, ctx.table, this);
-    if (presetdlg::exec(dlg) != QDialog::Accepted)
-        return;
-    m_dlg->favorites().savePreset(m_dir, dlg.name, *ctx.live);
-    populate(m_dir);
+    saveLiveToFavorites(m_dlg, this, m_dir);
 }
 
 void tcPDlgFavFilesBox::slot_paste(const tcPresetClipboard &clip)
@@ -930,8 +911,7 @@ void tcPDlgFavFilesBox::slot_paste(const tcPresetClipboard &clip)
     if (clip.count() == 0 || m_dir.isEmpty())
         return;
     if (m_dlg->favorites().isProtectedPath(m_dir)) {
-        rn38::information(this, QStringLiteral("Copy Files"),
-                          QStringLiteral("You can not copy presets to a protected folder."));
+        refuseProtectedPaste(this);
         return;
     }
     m_dlg->favorites().pasteIntoFolder(m_dir, clip);
@@ -957,17 +937,8 @@ void tcPDlgFavFilesBox::slot_copy(tcPresetClipboard &clip)
 void tcPDlgFavFilesBox::slot_take()
 {
     const QList<QTreeWidgetItem *> sel = selectedItems();
-    if (sel.size() != 1)
-        return;
-    tcPresetEntry record;
-    tcParamMap map;
-    const int r = readPresetFile(record, map, favtree::itemPath(sel.front()));
-    if (r != PRESET_OK) {
-        rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
-                          QStringLiteral("Error taking preset:\n%1").arg(presetResultText(r)));
-        return;
-    }
-    applyToLive(map, m_dlg->context().inputFollows());
+    if (sel.size() == 1)
+        presetdlg::takePresetFile(this, favtree::itemPath(sel.front()), m_dlg->context().inputFollows());
 }
 
 void tcPDlgFavFilesBox::slot_delete()
@@ -1039,37 +1010,24 @@ void tcPDlgFavFilesBox::slot_sort_down() { sort(false); }
 
 void tcPDlgFavFilesBox::slot_view()
 {
-    for (const QTreeWidgetItem *item : selectedItems()) {
-        tcPresetEntry record;
-        tcParamMap map;
-        if (readPresetFile(record, map, favtree::itemPath(item)) != PRESET_OK)
-            continue;
+    forEachReadable(selectedItems(), [this](const tcPresetEntry &record, const tcParamMap &map, const QString &) {
         CPresetsViewDlg dlg(record, map, this);
         presetdlg::exec(dlg);
-    }
+    });
 }
 
 void tcPDlgFavFilesBox::slot_diff()
 {
-    for (const QTreeWidgetItem *item : selectedItems()) {
-        tcPresetEntry record;
-        tcParamMap map;
-        if (readPresetFile(record, map, favtree::itemPath(item)) != PRESET_OK)
-            continue;
+    forEachReadable(selectedItems(), [this](const tcPresetEntry &record, const tcParamMap &map, const QString &) {
         showDiff(this, m_dlg->context(), QStringLiteral("Favorite"), record, map);
-    }
+    });
 }
 
 void tcPDlgFavFilesBox::slot_print()
 {
-    for (const QTreeWidgetItem *item : selectedItems()) {
-        tcPresetEntry record;
-        tcParamMap map;
-        const QString path = favtree::itemPath(item);
-        if (readPresetFile(record, map, path) != PRESET_OK)
-            continue;
+    forEachReadable(selectedItems(), [this](const tcPresetEntry &, const tcParamMap &map, const QString &path) {
         printPreset(map, path, this);
-    }
+    });
 }
 
 // ---- CPresetsDlg ---------------------------------------------------------------------

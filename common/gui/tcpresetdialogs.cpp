@@ -98,6 +98,27 @@ QPushButton *buttons(QDialog *d, QBoxLayout *outer)
 const QString kInvalidPlain =
     QStringLiteral("There are invalid characters in the name.\nUse characters A-Z a-z _ # space");
 
+// Checks a typed name by the plain-name rule. A bad one is explained under `title`
+// (`spaceText` for a space at an end) and its field takes the focus again.
+bool plainNameOk(QDialog *d, QLineEdit *edit, const QString &title, const QString &spaceText)
+{
+    switch (presetnames::checkPlainName(edit->text())) {
+    case 1:
+        edit->setFocus();
+        return false;
+    case 2:
+        rn38::information(d, title, spaceText);
+        edit->setFocus();
+        return false;
+    case 3:
+        rn38::information(d, title, kInvalidPlain);
+        edit->setFocus();
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 // ---- Save -------------------------------------------------------------------------
@@ -194,18 +215,8 @@ void CPresetRenameDlg::OkClicked()
     const QString text = m_edit->text();
     if (text.isEmpty() || text.size() > maxLength)
         return;
-    switch (presetnames::checkPlainName(text)) {
-    case 2:
-        rn38::information(this, QStringLiteral("Rename"), QStringLiteral("A name cannot start or end with a space."));
-        m_edit->setFocus();
+    if (!plainNameOk(this, m_edit, QStringLiteral("Rename"), QStringLiteral("A name cannot start or end with a space.")))
         return;
-    case 3:
-        rn38::information(this, QStringLiteral("Rename"), kInvalidPlain);
-        m_edit->setFocus();
-        return;
-    default:
-        break;
-    }
     name = text;
     accept();
 }
@@ -228,21 +239,9 @@ PresetsNewFolderDlg::PresetsNewFolderDlg(QWidget *parent) : QDialog(parent)
 void PresetsNewFolderDlg::OkClicked()
 {
     const QString text = m_edit->text();
-    switch (presetnames::checkPlainName(text)) {
-    case 1:
-        m_edit->setFocus();
+    if (!plainNameOk(this, m_edit, QStringLiteral("New Folder"),
+                     QStringLiteral("A folder name cannot start or end with a space.")))
         return;
-    case 2:
-        rn38::information(this, QStringLiteral("New Folder"), QStringLiteral("A folder name cannot start or end with a space."));
-        m_edit->setFocus();
-        return;
-    case 3:
-        rn38::information(this, QStringLiteral("New Folder"), kInvalidPlain);
-        m_edit->setFocus();
-        return;
-    default:
-        break;
-    }
     name = text;
     accept();
 }
@@ -289,15 +288,7 @@ void tcPresetTakeDlg::slot_tree_double_clicked(QTreeWidgetItem *item, int)
 {
     const int type = favtree::itemType(item);
     if (favtree::isFileItem(item)) {
-        tcPresetEntry record;
-        tcParamMap map;
-        const int r = readPresetFile(record, map, favtree::itemPath(item));
-        if (r != PRESET_OK) {
-            rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
-                              QStringLiteral("Error taking preset:\n%1").arg(presetResultText(r)));
-            return;
-        }
-        applyToLive(map, m_ctx.inputFollows());
+        presetdlg::takePresetFile(this, favtree::itemPath(item), m_ctx.inputFollows());
     } else if (type & favtree::kProcessorBit) {
         takePreset(m_ctx.tx(), type & 0xFF);
     }
@@ -324,5 +315,18 @@ int exec(QDialog &dlg)
     if (hook())
         return hook()(dlg);
     return dlg.exec();
+}
+
+void takePresetFile(QWidget *parent, const QString &path, bool withInput)
+{
+    tcPresetEntry record;
+    tcParamMap map;
+    const int r = readPresetFile(record, map, path);
+    if (r != PRESET_OK) {
+        rn38::showMessage(parent, QMessageBox::Warning, QStringLiteral("Error"),
+                          QStringLiteral("Error taking preset:\n%1").arg(presetResultText(r)));
+        return;
+    }
+    applyToLive(map, withInput);
 }
 } // namespace presetdlg

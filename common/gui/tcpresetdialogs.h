@@ -119,4 +119,7 @@ namespace presetdlg {
 using ExecHook = std::function<int(QDialog &)>;
 ExecHook setExecHook(ExecHook hook);
 int exec(QDialog &dlg);
+// Reads the preset file at `path` into the live settings (the input settings too with
+// `withInput`); a file that cannot be read is reported in a message box over `parent`.
+void takePresetFile(QWidget *parent, const QString &path, bool withInput);
 } // namespace presetdlg

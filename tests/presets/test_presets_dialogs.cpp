@@ -18,6 +18,8 @@
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
 
+#include "presettest.h"
+
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +35,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using presettest::enabled;
 
 // Records every message box and answers with `answer`.
 struct Boxes
@@ -189,14 +193,6 @@ struct Favs : ::testing::Test
         ctx.settings = ini.get();
         ctx.favoritesRoot = root;
         ctx.workDir = tmp.path();
-    }
-    static QStringList enabled(const tcPDlgListBox *list, const QStringList &names)
-    {
-        QStringList out;
-        for (const QString &n : names)
-            if (QAction *a = list->command(n); a && a->isEnabled())
-                out << n;
-        return out;
     }
     static void selectFolder(CPresetsDlg &dlg, const QString &path)
     {

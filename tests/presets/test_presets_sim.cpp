@@ -4,6 +4,7 @@
 // link that drops while a fetch waits.
 
 #include "../link/simprocess.h"
+#include "presettest.h"
 
 #include "app/tcinifile.h"
 #include "common/gui/cpresetsdlg.h"
@@ -115,20 +116,7 @@ struct Rig : tcLinkEvents
     void presetEntryArrived(int index) override { pusher->entryArrived(index); }
 };
 
-struct Boxes
-{
-    QStringList shown;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    rn38::MessageHook previous;
-    Boxes()
-    {
-        previous = rn38::setMessageHook([this](const rn38::MessageRequest &r) {
-            shown << r.title + "/" + r.text;
-            return r.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
-        });
-    }
-    ~Boxes() { rn38::setMessageHook(previous); }
-};
+using presettest::Boxes;
 
 struct Sim : ::testing::Test
 {
@@ -156,14 +144,7 @@ struct Sim : ::testing::Test
     }
 };
 
-QStringList enabled(const tcPDlgListBox *list, const QStringList &names)
-{
-    QStringList out;
-    for (const QString &n : names)
-        if (QAction *a = list->command(n); a && a->isEnabled())
-            out << n;
-    return out;
-}
+using presettest::enabled;
 
 } // namespace
 

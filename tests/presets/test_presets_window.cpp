@@ -10,8 +10,10 @@
 #include "store/presetfile.h"
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
+#include "tests/common/testfiles.h"
 
 #include "../link/simprocess.h"
+#include "presettest.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -29,37 +31,14 @@ bool waitFor(const std::function<bool()> &done)
     return QTest::qWaitFor(done, 8000);
 }
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (fi.isDir())
-            copyTree(fi.filePath(), QDir(to).filePath(fi.fileName()));
-        else
-            QFile::copy(fi.filePath(), QDir(to).filePath(fi.fileName()));
-    }
-}
-
-struct Boxes
-{
-    QStringList shown;
-    rn38::MessageHook previous;
-    Boxes()
-    {
-        previous = rn38::setMessageHook([this](const rn38::MessageRequest &r) {
-            shown << r.title + "/" + r.text;
-            return QMessageBox::Ok;
-        });
-    }
-    ~Boxes() { rn38::setMessageHook(previous); }
-};
+using testfiles::copyTree;
 
 struct Window : ::testing::Test
 {
     QTemporaryDir dir;
     std::unique_ptr<linktest::SimProcess> sim;
     std::unique_ptr<PX7Widget> window;
-    Boxes boxes;
+    presettest::Boxes boxes{QMessageBox::Ok};
 
     QString path(const QString &rel) const { return QDir(dir.path()).filePath(rel); }
 

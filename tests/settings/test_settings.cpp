@@ -1,6 +1,8 @@
 // The settings file: format, lookups, malformed input and the save paths.
 #include "tcinifile.h"
 
+#include "tests/common/testfiles.h"
+
 #include <csignal>
 #include <memory>
 
@@ -17,20 +19,8 @@ namespace {
 
 const QString kData = QStringLiteral(RN38_TEST_DATA "/settings/");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 class SettingsFile : public ::testing::Test
 {

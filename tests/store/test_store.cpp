@@ -7,6 +7,7 @@
 #include "tcquicksave.h"
 
 #include "model/tcparammap.h"
+#include "tests/common/testfiles.h"
 
 #include <array>
 #include <atomic>
@@ -29,20 +30,8 @@ namespace {
 
 const QString kData = QStringLiteral(RN38_TEST_DATA "/store/");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testfiles::readAll;
+using testfiles::writeAll;
 
 QList<QByteArray> linesOf(const QByteArray &text)
 {

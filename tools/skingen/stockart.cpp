@@ -187,6 +187,21 @@ void drawFace(QPainter &p, const QRectF &r, const Face &face, int variant, qreal
     p.restore();
 }
 
+// Lights the part `lit` of the pill face `r` from `top` down to a darker `colour`, and
+// draws the divider `split` pixels in from the face's left edge.
+void lightPillPart(QPainter &p, const QRectF &r, const QRectF &lit, const QColor &top, const QColor &colour, qreal split)
+{
+    QLinearGradient g(lit.topLeft(), lit.bottomLeft());
+    g.setColorAt(0.0, top);
+    g.setColorAt(1.0, colour.darker(150));
+    p.save();
+    p.setClipPath(rounded(r.adjusted(1.5, 1.5, -1.5, -1.5), 3));
+    p.fillRect(lit, g);
+    p.restore();
+    p.setPen(QPen(QColor(0x08, 0x0a, 0x0c), 1.0));
+    p.drawLine(QPointF(r.left() + split, r.top() + 2), QPointF(r.left() + split, r.bottom() - 2));
+}
+
 void drawChannelPill(QPainter &p, int w, int h, int state, int variant, bool stereo)
 {
     const QRectF r(0.5, 0.5, w - 1.0, h - 2.0);
@@ -197,15 +212,7 @@ void drawChannelPill(QPainter &p, int w, int h, int state, int variant, bool ste
     if (!stereo) {
         const qreal half = r.width() / 2;
         const QRectF lit = b ? QRectF(r.left() + half, r.top(), half, r.height()) : QRectF(r.left(), r.top(), half, r.height());
-        QLinearGradient g(lit.topLeft(), lit.bottomLeft());
-        g.setColorAt(0.0, variant == 1 ? pal::accent.lighter(115) : pal::accent);
-        g.setColorAt(1.0, pal::accent.darker(150));
-        p.save();
-        p.setClipPath(rounded(r.adjusted(1.5, 1.5, -1.5, -1.5), 3));
-        p.fillRect(lit, g);
-        p.restore();
-        p.setPen(QPen(QColor(0x08, 0x0a, 0x0c), 1.0));
-        p.drawLine(QPointF(r.left() + half, r.top() + 2), QPointF(r.left() + half, r.bottom() - 2));
+        lightPillPart(p, r, lit, variant == 1 ? pal::accent.lighter(115) : pal::accent, pal::accent, half);
         p.setFont(big);
         p.setPen(b ? pal::engrave_dim : QColor(0x05, 0x15, 0x1a));
         p.drawText(QRectF(r.left(), r.top() + shift, half, r.height()), Qt::AlignCenter, QStringLiteral("A"));
@@ -214,15 +221,7 @@ void drawChannelPill(QPainter &p, int w, int h, int state, int variant, bool ste
     } else {
         const qreal split = r.width() * 0.66;
         const QRectF lit(r.left(), r.top(), split, r.height());
-        QLinearGradient g(lit.topLeft(), lit.bottomLeft());
-        g.setColorAt(0.0, variant == 1 ? pal::amber.lighter(112) : pal::amber);
-        g.setColorAt(1.0, pal::amber.darker(150));
-        p.save();
-        p.setClipPath(rounded(r.adjusted(1.5, 1.5, -1.5, -1.5), 3));
-        p.fillRect(lit, g);
-        p.restore();
-        p.setPen(QPen(QColor(0x08, 0x0a, 0x0c), 1.0));
-        p.drawLine(QPointF(r.left() + split, r.top() + 2), QPointF(r.left() + split, r.bottom() - 2));
+        lightPillPart(p, r, lit, variant == 1 ? pal::amber.lighter(112) : pal::amber, pal::amber, split);
         p.setFont(artFont(12, true, false));
         p.setPen(QColor(0x1c, 0x12, 0x02));
         p.drawText(lit.translated(0, shift), Qt::AlignCenter, QStringLiteral("STEREO"));
