@@ -1,4 +1,4 @@
-// Value tables and catalogue look-ups (spec Part 4.2).
+// Value tables and catalogue look-ups.
 #include "catalogue.h"
 
 #include <algorithm>
@@ -135,7 +135,7 @@ void buildExpRatio(std::array<tcValueRow, 32> &t) {
   }
 }
 
-// Comp Ratio rows 0..126 in hundredths (Part 4.2).
+// Comp Ratio rows 0..126 in hundredths.
 constexpr int kCompRatioHundredths[127] = {
     100, 102, 104, 106, 108, 110, 113, 115, 117, 120, 122, 125, 127, 130, 132, 135, 137, 140,
     143, 146, 149, 152, 155, 158, 161, 164, 167, 171, 174, 178, 181, 185, 188, 192, 196, 200,
@@ -253,7 +253,7 @@ void buildFrequency(std::array<tcValueRow, 256> &t) {
   for (std::size_t i = 0; i < t.size() && i < f.size(); ++i) {
     t[i].value = static_cast<float>(f[i]);
     labelFrequency(t[i]);
-    // The one label the design fixes against the format: 74.3544 Hz shows 74.3.
+    // The one label kept against the format: 74.3544 Hz shows 74.3.
     if (f[i] == 74.3544)
       setLabel(t[i], " 74.3 Hz");
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Parameter catalogue (spec Part 4.2): parameter ids, names, kinds, ranges,
+// Parameter catalogue: parameter ids, names, kinds, ranges,
 // defaults, integer labels and the shared value tables of the float parameters.
 // Read-only after first use; safe to read from any thread (the value tables are
 // built once, on first call of valueTable(), under C++ static-init locking).

@@ -1,6 +1,6 @@
 #pragma once
 // Value kinds and change origins shared by the parameter map, the global map
-// and their users (spec Part 4.1). Plain constants; no state.
+// and their users. Plain constants; no state.
 
 // Value kinds, as stored in the tables and returned by kind() / kindOf().
 enum : int { KIND_FLOAT = 1, KIND_INT = 2, KIND_BOOL = 3 };

@@ -1,5 +1,5 @@
 #pragma once
-// Global map (spec Part 4.1): the processor's 35 system items by id, and the
+// Global map: the processor's 35 system items by id, and the
 // global dirty-flag set. Owner: the main window (one live map, two flag sets).
 // Thread contract: every item and flag is its own std::atomic; getters,
 // setters and flag operations are thread safe and non-blocking. A setter

@@ -1,4 +1,4 @@
-// Parameter map (spec Part 4.1).
+// Parameter map.
 #include "tcparammap.h"
 
 #include <zlib.h>

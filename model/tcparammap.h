@@ -1,5 +1,5 @@
 #pragma once
-// Parameter map (spec Part 4.1): every processor parameter by (id, channel),
+// Parameter map: every processor parameter by (id, channel),
 // its entry classes, the parameter id table and the dirty-flag set.
 // Owner: the main window (the live map and its two flag sets) or any preset
 // engine / dialog (scratch maps). Threads: see "Thread contract" below.
@@ -48,7 +48,7 @@ int paramSlot(uint16_t id, uint16_t ch);
 
 // ---- Entries --------------------------------------------------------------
 
-// Abstract entry. Virtual slots in the order of the design: kind, reset,
+// Abstract entry. Virtual slots in this fixed order: kind, reset,
 // formatValue, name.
 class MAP_TYPE {
 public:
@@ -66,7 +66,7 @@ public:
   const uint16_t channel;  // 0 or 1; 0 for shared entries
 };
 
-// Value-to-position search on a value table (Part 4.1, steps 1-4), without
+// Value-to-position search on a value table (binary search, then the nearer neighbour), without
 // the final clamp: the last row not above `value`, or the next row if that is
 // strictly nearer. searchDepth = log2(size), 0 makes every value row 0.
 uint32_t tableSearch(const tcValueRow *table, uint32_t tableSize, uint32_t searchDepth, float value);
@@ -186,7 +186,7 @@ public:
 
   // Bulk operations.
   void copyFrom(const tcParamMap &other);  // all values; no callback
-  void copyChannel(int from, int to);       // Part 4.1 "Copying a channel"; origin 0
+  void copyChannel(int from, int to);       // origin 0
   void applyInputGainOffset();              // origin 0
   void settingsCrc(uint32_t &crc, uint32_t &count) const;  // 206 values
   void inputCrc(uint32_t &crc, uint32_t &count) const;     // 9 values

@@ -1,4 +1,4 @@
-// Catalogue and value tables (spec Part 4.2).
+// Catalogue and value tables.
 #include "catalogue.h"
 #include "tcparammap.h"
 
@@ -15,7 +15,7 @@ const tcValueTable &T(tcTableId id) { return valueTable(id); }
 std::string label(tcTableId id, int row) { return std::string(rowLabel(T(id).rows[row])); }
 float value(tcTableId id, int row) { return T(id).rows[row].value; }
 
-// Float parameters: value table and the rows their range covers (Part 4.2).
+// Float parameters: value table and the rows their range covers.
 struct Placement {
   uint16_t id;
   tcTableId table;
@@ -421,7 +421,7 @@ TEST(ValueTables, FrequencyLabelRoundsHalfAway) {
   EXPECT_TRUE(seen);
 }
 
-// ---- Edge cases of Part 4.2 -------------------------------------------------
+// ---- Edge cases of the catalogue --------------------------------------------
 
 TEST(CatalogueEdges, ExpanderRatio) {
   tcParamMap m;

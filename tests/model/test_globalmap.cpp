@@ -1,4 +1,4 @@
-// Global map (spec Part 4.1).
+// Global map.
 #include "tcglobalmap.h"
 
 #include <gtest/gtest.h>

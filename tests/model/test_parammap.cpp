@@ -1,4 +1,4 @@
-// Parameter map (spec Part 4.1).
+// Parameter map.
 #include "tcparammap.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ void feed(std::vector<uint8_t> &out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// The summary rule of Part 4.1, written out independently of the map's code.
+// The summary rule, written out independently of the map's code.
 std::pair<uint32_t, uint32_t> referenceSettingsCrc(const tcParamMap &m) {
   std::vector<uint8_t> bytes;
   uint32_t n = 0;
@@ -532,7 +532,7 @@ TEST(ParamMap, ApplyInputGainOffset) {
 // ---- Summaries --------------------------------------------------------------
 
 TEST(ParamMap, CrcOfDefaultsIsPinned) {
-  // Pinned from the rule with an independent script over the Part 4.2
+  // Pinned from the rule with an independent script over the catalogue
   // defaults (PEQ 3 BW as 0.66): 206 values, 680 bytes.
   tcParamMap m;
   uint32_t crc = 0, count = 0;

@@ -1,5 +1,5 @@
 // The live maps are written from the receive thread and the GUI thread at
-// once (spec Part 4.1, Concurrency). Run under ThreadSanitizer by scripts/tsan.
+// once (the maps' thread contract). Run under ThreadSanitizer by scripts/tsan.
 #include "tcglobalmap.h"
 #include "tcparammap.h"
 
