@@ -433,10 +433,14 @@ void tcApWidget::slot_connect_rejected()
 {
     if (m_shutDown)
         return;
-    if (!m_bench)
+    // One password dialog at a time: a refusal of a reconnection made while
+    // it is open is answered by the one already asking.
+    if (!m_bench || m_loginDialogOpen)
         return;
     tcPswdEntryDlg dlg(this, false);
+    m_loginDialogOpen = true;
     const int answer = dlg.exec();
+    m_loginDialogOpen = false;
     if (m_shutDown)
         return; // the window closed while the dialog was open
     if (answer != QDialog::Accepted) {

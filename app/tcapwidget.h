@@ -256,6 +256,7 @@ private:
     // A refused log-in was cancelled: the "Rejected" text stays until the
     // link is wanted again.
     bool m_rejected = false;
+    bool m_loginDialogOpen = false;
     tcLinkState m_linkState = tcLinkState::None;
     std::array<StatusText, 3> m_status;
 
