@@ -50,10 +50,6 @@ constexpr uint16_t kGlobalActivePreset = 9000;
 constexpr uint16_t kGlobalInFollow = 2000;
 constexpr uint16_t kGlobalLoginWord = 1008;
 
-const char *const kIconNames[] = {"folder.bmp", "ofolder.bmp", "pfolder.bmp",
-                                  "opfolder.bmp", "doc.bmp", "pdoc.bmp",
-                                  "updoc.bmp", "ldoc.bmp", "pldoc.bmp"};
-
 QString presetName(const tcPresetEntry &e)
 {
     return QString::fromLatin1(e.name, int(strnlen(e.name, tcPresetEntry::kNameSize)));
@@ -93,8 +89,6 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_status[2] = {QStringLiteral("--------"), 0};
 
     m_socketLib = std::make_unique<tcSocketLib>();
-    for (const char *name : kIconNames)
-        QPixmap(QStringLiteral(":/Resources/") + QLatin1String(name)); // warms the pixmap cache
 
     // Model objects, in their fixed order.
     createPresetState();

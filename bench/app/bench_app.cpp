@@ -32,17 +32,6 @@
 
 namespace {
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (fi.isDir())
-            copyTree(fi.filePath(), QDir(to).filePath(fi.fileName()));
-        else
-            QFile::copy(fi.filePath(), QDir(to).filePath(fi.fileName()));
-    }
-}
-
 // A working folder with the default skin archive and a device at 127.0.0.1.
 void prepare(const QString &dir, quint16 port, bool online, bool forceconnect)
 {

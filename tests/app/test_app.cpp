@@ -16,6 +16,7 @@
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
 
+#include "../common/testfiles.h"
 #include "../link/simprocess.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ struct WorkDir {
         QDir d(dir.path());
         d.mkpath(QStringLiteral("maps"));
         d.mkpath(QStringLiteral("skins"));
-        copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"), d.filePath(QStringLiteral("skins/default")));
+        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"), d.filePath(QStringLiteral("skins/default")));
         {
             tcIniFile dev(d.filePath(QStringLiteral("maps/DEMO.cfg")));
             dev.setText(QStringLiteral("Device"), QStringLiteral("IPAddr"), QStringLiteral("127.0.0.1"));
@@ -72,18 +73,6 @@ struct WorkDir {
         ini.setInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), online ? 1 : 0);
         ini.setText(QStringLiteral("SKIN"), QStringLiteral("name"), QStringLiteral("default"));
         ini.setInt(QStringLiteral("SKIN"), QStringLiteral("file"), 0);
-    }
-
-    static void copyTree(const QString &from, const QString &to)
-    {
-        QDir().mkpath(to);
-        const QDir src(from);
-        for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (fi.isDir())
-                copyTree(fi.filePath(), QDir(to).filePath(fi.fileName()));
-            else
-                QFile::copy(fi.filePath(), QDir(to).filePath(fi.fileName()));
-        }
     }
 
     int savedOnline() const
