@@ -73,6 +73,7 @@ tcSimServer::tcSimServer(const tcSimOptions &options, QObject *parent)
     : QObject(parent), m_opt(options), m_state(options.password.toStdString(), options.fullTable, options.seed),
       m_meters(options.seed), m_rng(options.seed)
 {
+    m_started.start();
     m_meterTimer.setInterval(100);
     connect(&m_meterTimer, &QTimer::timeout, this, &tcSimServer::meterTick);
     if (m_opt.wiggleMs > 0) {
@@ -433,6 +434,13 @@ void tcSimServer::meterTick()
         if (!s->meters || s->dropping)
             continue;
         if (!made) {
+            const double t = double(m_started.elapsed()) / 1000.0;
+            tcSimMeters::Programme p = tcSimMeters::Programme::Music;
+            if (m_opt.overloadAfter >= 0 && t >= m_opt.overloadAfter)
+                p = tcSimMeters::Programme::Overload;
+            else if (m_opt.silenceAfter >= 0 && t >= m_opt.silenceAfter)
+                p = tcSimMeters::Programme::Silence;
+            m_meters.setProgramme(p);
             m_meters.makePacket(0, packet);
             made = true;
         }
