@@ -243,8 +243,10 @@ tcDeviceSnapshot tcMonitor::snapshotOf(const tcMonDevice &d, int64_t t) const
     tcDeviceSnapshot s;
     s.name = d.name;
     s.address = d.address;
-    const bool rejected = l.state() == tcLinkState::Offline && l.refused();
-    s.state = QString::fromLatin1(linkStatusText(l.state(), true, rejected).text).trimmed();
+    // A refused log-in shows as "Rejected" through the retries until one is accepted.
+    const bool rejected = l.refused() && !l.online();
+    s.state = QString::fromLatin1(linkStatusText(rejected ? tcLinkState::Offline : l.state(), true, rejected).text)
+                  .trimmed();
     s.up = l.online();
     if (l.versionKnown()) {
         const tcVersionInfo v = l.version();
