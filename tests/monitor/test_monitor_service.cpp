@@ -37,7 +37,7 @@ QString startMonitor(std::unique_ptr<Child> &child, const QString &workdir, cons
     EXPECT_NE(line, "") << child->output();
     if (line.empty())
         return {};
-    const std::string url = line.substr(line.find(tag));
+    const std::string url = line.substr(line.find("http://"));
     return QString::fromStdString(url).trimmed();
 }
 
@@ -201,7 +201,7 @@ TEST(MonitorService, FleetPageInHeadlessChromium)
     ASSERT_NE(quietCard, "") << dom;
     ASSERT_NE(awayCard, "") << dom;
     EXPECT_NE(quietCard.find("data-alarm=\"silence\""), std::string::npos) << quietCard;
-    EXPECT_NE(quietCard.find("card alarmed"), std::string::npos) << quietCard;
+    EXPECT_NE(dom.find("class=\"card alarmed\" data-device=\"Quiet\""), std::string::npos) << dom;
     EXPECT_NE(awayCard.find("data-alarm=\"link_down\""), std::string::npos) << awayCard;
     EXPECT_EQ(calmCard.find("data-alarm="), std::string::npos) << calmCard;
     EXPECT_NE(calmCard.find(">Online<"), std::string::npos) << calmCard;
