@@ -25,7 +25,7 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(260px, 1fr
 .state { float: right; font-size: 13px; padding: 1px 6px; border-radius: 4px; background: #2f5d36; }
 .down .state { background: #555; }
 .preset { margin: 4px 0; color: #ccd; font-size: 13px; }
-.bars { display: grid; grid-template-columns: 2.6em 1fr 3.6em; gap: 3px 6px; align-items: center; font-size: 12px; }
+.bars { display: grid; grid-template-columns: 3.4em 1fr 3.6em; white-space: nowrap; gap: 3px 6px; align-items: center; font-size: 12px; }
 .bar { height: 9px; background: #2c3138; border-radius: 3px; overflow: hidden; }
 .fill { height: 100%; width: 0; background: linear-gradient(90deg, #3a7d44 0 75%, #d9b300 75% 92%, #e03c31 92%); background-size: 100vw 100%; }
 .alarms { margin-top: 6px; display: flex; flex-wrap: wrap; gap: 4px; }
