@@ -2,7 +2,9 @@
 
 #include <QJsonValue>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -44,29 +46,27 @@ public:
         m_out += '\n';
         m_name = name;
     }
-    // One sample of the current family; `labels` are name/value pairs after device.
-    void sample(const tcDeviceSnapshot &d, std::initializer_list<std::pair<const char *, QString>> labels, double value)
+    // One sample of the current family: `device` is the escaped device name, `labels`
+    // further name/value pairs whose values are escaped already.
+    void sample(const QByteArray &device, std::initializer_list<std::pair<const char *, QByteArrayView>> labels,
+                double value)
     {
         m_out += m_name;
         m_out += "{device=\"";
-        m_out += labelValue(d.name);
+        m_out += device;
         m_out += '"';
         for (const auto &[k, v] : labels) {
             m_out += ',';
             m_out += k;
             m_out += "=\"";
-            m_out += labelValue(v);
+            m_out += v;
             m_out += '"';
         }
         m_out += "} ";
         char num[32];
-        if (std::isnan(value))
-            std::snprintf(num, sizeof num, "NaN");
-        else if (value == std::floor(value) && std::fabs(value) < 1e15)
-            std::snprintf(num, sizeof num, "%.0f", value);
-        else
-            std::snprintf(num, sizeof num, "%.6g", value);
-        m_out += num;
+        const auto r = std::isnan(value) ? std::to_chars_result{std::strcpy(num, "NaN") + 3, std::errc()}
+                                         : std::to_chars(num, num + sizeof num, value);
+        m_out.append(num, r.ptr - num);
         m_out += '\n';
     }
 
@@ -75,82 +75,99 @@ private:
     const char *m_name = "";
 };
 
-const char *kChannels[2] = {"A", "B"};
+constexpr QByteArrayView kChannels[2] = {"A", "B"};
 
 } // namespace
 
 QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices)
 {
     QByteArray out;
-    out.reserve(qsizetype(devices.size()) * 4096 + 2048);
+    out.reserve(qsizetype(devices.size()) * 2600 + 2048);
     Writer w(out);
-    using L = std::initializer_list<std::pair<const char *, QString>>;
+    // Escaped label values, once per device.
+    std::vector<QByteArray> names, versions, addresses;
+    for (const auto &d : devices) {
+        names.push_back(labelValue(d.name));
+        versions.push_back(labelValue(d.version));
+        addresses.push_back(labelValue(d.address));
+    }
+    const std::size_t n = devices.size();
+    auto each = [&](auto &&fn) {
+        for (std::size_t i = 0; i < n; ++i)
+            fn(devices[i], names[i], i);
+    };
 
     w.family("rn38_up", "gauge", "1 while the monitor is logged in to the processor.");
-    for (const auto &d : devices)
-        w.sample(d, {}, d.up ? 1 : 0);
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, d.up ? 1 : 0); });
 
     w.family("rn38_info", "gauge", "Version and address of the processor (always 1).");
-    for (const auto &d : devices)
-        w.sample(d, L{{"version", d.version}, {"address", d.address}}, 1);
+    each([&](const tcDeviceSnapshot &, const QByteArray &name, std::size_t i) {
+        w.sample(name, {{"version", versions[i]}, {"address", addresses[i]}}, 1);
+    });
 
     w.family("rn38_alarm", "gauge", "1 while the alarm is raised, 0 while it is clear.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         for (std::size_t k = 0; k < kAlarmKinds; ++k)
-            w.sample(d, L{{"alarm", QString::fromLatin1(kAlarmNames[k])}}, d.alarms[k] ? 1 : 0);
+            w.sample(name, {{"alarm", kAlarmNames[k]}}, d.alarms[k] ? 1 : 0);
+    });
 
     w.family("rn38_input_level_dbfs", "gauge", "Input level, peak of about the last second, in dBFS.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
-            for (int c = 0; c < 2; ++c)
-                w.sample(d, L{{"channel", QString::fromLatin1(kChannels[c])}}, d.levels.inputDbfs[std::size_t(c)]);
+            for (std::size_t c = 0; c < 2; ++c)
+                w.sample(name, {{"channel", kChannels[c]}}, d.levels.inputDbfs[c]);
+    });
 
     w.family("rn38_output_level_dbfs", "gauge", "Output level, peak of about the last second, in dBFS.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
-            for (int c = 0; c < 2; ++c)
-                w.sample(d, L{{"channel", QString::fromLatin1(kChannels[c])}}, d.levels.outputDbfs[std::size_t(c)]);
+            for (std::size_t c = 0; c < 2; ++c)
+                w.sample(name, {{"channel", kChannels[c]}}, d.levels.outputDbfs[c]);
+    });
 
     w.family("rn38_gain_reduction_db", "gauge", "Gain reduction per stage, deepest of about the last second, in dB.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
             for (std::size_t g = 0; g < kGainStages.size(); ++g)
-                w.sample(d, L{{"channel", QString::fromLatin1(kGainStages[g].channel)},
-                              {"stage", QString::fromLatin1(kGainStages[g].stage)}},
+                w.sample(name, {{"channel", kGainStages[g].channel}, {"stage", kGainStages[g].stage}},
                          d.levels.gainReductionDb[g]);
+    });
 
     w.family("rn38_input_locked", "gauge", "1 while the digital input is locked.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
-            w.sample(d, {}, d.levels.inputLocked ? 1 : 0);
+            w.sample(name, {}, d.levels.inputLocked ? 1 : 0);
+    });
 
     w.family("rn38_input_sample_rate_hz", "gauge", "Sample rate of the digital input.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown && d.levels.sampleRateHz > 0)
-            w.sample(d, {}, d.levels.sampleRateHz);
+            w.sample(name, {}, d.levels.sampleRateHz);
+    });
 
     w.family("rn38_active_preset", "gauge", "Number of the active preset (1..132), 0 for none.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.up)
-            w.sample(d, {}, d.activePreset);
+            w.sample(name, {}, d.activePreset);
+    });
 
     w.family("rn38_preset_modified", "gauge", "1 while the live settings differ from the active preset.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.up && d.presetModified >= 0)
-            w.sample(d, {}, d.presetModified);
+            w.sample(name, {}, d.presetModified);
+    });
 
     w.family("rn38_meter_packets_total", "counter", "Meter packets received from the processor.");
-    for (const auto &d : devices)
-        w.sample(d, {}, double(d.meterPackets));
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, double(d.meterPackets)); });
 
     w.family("rn38_reconnects_total", "counter", "Times the link was opened again after it was lost.");
-    for (const auto &d : devices)
-        w.sample(d, {}, double(d.reconnects));
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, double(d.reconnects)); });
 
     w.family("rn38_ping_rtt_seconds", "gauge", "Round-trip time of the last answered ping.");
-    for (const auto &d : devices)
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.pingRttSeconds >= 0)
-            w.sample(d, {}, d.pingRttSeconds);
+            w.sample(name, {}, d.pingRttSeconds);
+    });
     return out;
 }
 

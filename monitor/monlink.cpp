@@ -135,8 +135,6 @@ void tcMonLink::storeVersion(const tcVersionInfo &v)
         Qt::QueuedConnection);
 }
 
-void tcMonLink::loginResult(uint16_t) {}
-
 void tcMonLink::handleStatus(int code, uint32_t generation)
 {
     if (generation != m_generation || !m_wanted)

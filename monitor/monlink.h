@@ -27,7 +27,7 @@
 class tcQTcpClient;
 struct tcMonLinkChannel;
 
-class tcMonLink final : public QObject, private tcLinkEvents
+class tcMonLink final : public QObject
 {
     Q_OBJECT
 public:
@@ -86,9 +86,8 @@ private:
     static void onStatus(void *context, int code);
     static void onFrame(void *context, std::span<const uint8_t> frame);
 
-    // tcLinkEvents, receive thread.
-    void storeVersion(const tcVersionInfo &v) override;
-    void loginResult(uint16_t result) override;  // LOGIN is decoded in onFrame instead
+    // Receive thread: keeps the version and posts the ping's answer.
+    void storeVersion(const tcVersionInfo &v);
 
     void handleStatus(int code, uint32_t generation);
     void handleLogin(uint16_t result, uint32_t generation);

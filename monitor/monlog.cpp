@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcMonitor, "rn38.monitor", QtWarningMsg)
-
 namespace {
 std::atomic<bool> g_quiet{false};
 }

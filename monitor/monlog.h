@@ -4,10 +4,7 @@
 // priority; the journal adds the time itself. Any thread (one write per line).
 // Never pass a password, a log-in word or the HTTP token to these.
 
-#include <QLoggingCategory>
 #include <QString>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMonitor)
 
 enum class tcMonLogLevel : int { Error = 3, Warning = 4, Notice = 5, Info = 6 };
 

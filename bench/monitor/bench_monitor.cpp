@@ -9,6 +9,7 @@
 #include "link/tcdevicelist.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -27,6 +28,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +121,51 @@ QByteArray get(QNetworkAccessManager &nam, const QString &url, double *ms = null
     return body;
 }
 
+// GET over a plain blocking socket on loopback (no client event loop in the figure):
+// the whole response's size, or -1; `ms` gets the time from connect to the last byte.
+qint64 rawGet(quint16 port, const char *path, double *ms)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    qint64 total = -1;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+        const std::string req = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size())) {
+            // The server keeps the connection open: read the header, then Content-Length bytes.
+            std::string got;
+            char buf[65536];
+            ssize_t n;
+            qint64 want = -1;
+            while ((want < 0 || qint64(got.size()) < want) && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+                got.append(buf, std::size_t(n));
+                const auto end = got.find("\r\n\r\n");
+                if (want < 0 && end != std::string::npos) {
+                    std::string head = got.substr(0, end);
+                    for (char &c : head)
+                        c = char(std::tolower(uchar(c)));
+                    const auto cl = head.find("content-length:");
+                    if (cl == std::string::npos)
+                        break;
+                    want = qint64(end + 4) + std::stoll(head.substr(cl + 15));
+                }
+            }
+            total = want >= 0 && qint64(got.size()) >= want ? qint64(got.size()) : -1;
+        }
+    }
+    ::close(fd);
+    *ms = double(t.nsecsElapsed()) / 1e6;
+    return total;
+}
+
 bool startAndWait(QProcess &p, const QString &program, const QStringList &args, const QByteArray &tag, QByteArray *line,
                   int ms)
 {
@@ -160,6 +209,7 @@ void Fleet200(benchmark::State &state)
 
     for (auto _ : state) {
         QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("maps"));
         {
             tcDeviceList list(dir.filePath("maps"), dir.filePath("presets/archive"));
             for (int i = 0; i < kFleet; ++i)
@@ -233,9 +283,10 @@ void Fleet200(benchmark::State &state)
         // Scrapes.
         std::vector<double> scrapes;
         std::size_t bodyBytes = 0;
+        const quint16 httpPort = quint16(QUrl(base).port());
         for (int i = 0; i < 30; ++i) {
             double ms = 0;
-            bodyBytes = std::size_t(get(nam, base + "metrics", &ms).size());
+            bodyBytes = std::size_t(std::max<qint64>(0, rawGet(httpPort, "/metrics", &ms)));
             scrapes.push_back(ms);
         }
         std::sort(scrapes.begin(), scrapes.end());
