@@ -516,6 +516,9 @@ TEST_F(EditorTest, DeEsserReductionIsDrawnAroundItsBand)
     EXPECT_NE(after.pixel(onHost(centre)), before.pixel(onHost(centre)));
     EXPECT_EQ(after.pixel(onHost(far)), before.pixel(onHost(far)));
     EXPECT_NEAR(ed->reductionDb(size_t(centre.x())), -10.0, 0.5);
+    // RN38_SKIN_SHOTS=<folder>: also save the graph to look at.
+    if (const QString out = qEnvironmentVariable("RN38_SKIN_SHOTS"); !out.isEmpty())
+        after.copy(graph()->m_box).save(out + QStringLiteral("/deesser-reduction.png"));
 }
 
 } // namespace
