@@ -61,21 +61,38 @@ public:
 
     bool limits(const toml::table &t, const QString &section, tcAlarmLimits &out)
     {
-        for (auto &&[k, v] : t) {
-            const std::string_view key = k.str();
-            const LimitKey *row = nullptr;
-            for (const LimitKey &r : kLimitKeys)
-                if (key == r.key)
-                    row = &r;
-            if (!row)
-                return fail(v, QStringLiteral("unknown key \"%1\" in [%2]").arg(qs(key), section));
-            const std::optional<double> d = v.value<double>();
-            if (!d || (!v.is_floating_point() && !v.is_integer()))
-                return fail(v, QStringLiteral("%1 must be a number").arg(row->key));
-            if (*d < row->min || *d > row->max)
-                return fail(v, QStringLiteral("%1 must be from %2 to %3").arg(row->key).arg(row->min).arg(row->max));
-            out.*(row->field) = *d;
-        }
+        for (auto &&[k, v] : t)
+            if (!limit(k.str(), v, section, out))
+                return false;
+        return true;
+    }
+
+    // One alarm key of `section`; an unknown key is an error.
+    bool limit(std::string_view key, const toml::node &v, const QString &section, tcAlarmLimits &out)
+    {
+        const LimitKey *row = nullptr;
+        for (const LimitKey &r : kLimitKeys)
+            if (key == r.key)
+                row = &r;
+        if (!row)
+            return fail(v, QStringLiteral("unknown key \"%1\" in [%2]").arg(qs(key), section));
+        const std::optional<double> d = v.value<double>();
+        if (!d || (!v.is_floating_point() && !v.is_integer()))
+            return fail(v, QStringLiteral("%1 must be a number").arg(row->key));
+        if (*d < row->min || *d > row->max)
+            return fail(v, QStringLiteral("%1 must be from %2 to %3").arg(row->key).arg(row->min).arg(row->max));
+        out.*(row->field) = *d;
+        return true;
+    }
+
+    // [device.NAME]: the alarm keys over the fleet's limits. Further per-device keys
+    // (such as a schedule) are read here, beside the limits.
+    bool device(const toml::table &t, const QString &name, const tcAlarmLimits &fleet, tcDeviceConfig &out)
+    {
+        out.limits = fleet;
+        for (auto &&[k, v] : t)
+            if (!limit(k.str(), v, "device." + name, out.limits))
+                return false;
         return true;
     }
 
@@ -217,8 +234,7 @@ tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName
                 }
                 const toml::table *d = r.table(it->second, "device." + name);
                 tcDeviceConfig dc;
-                dc.limits = c.alarms;
-                ok = d && r.limits(*d, "device." + name, dc.limits);
+                ok = d && r.device(*d, name, c.alarms, dc);
                 if (ok)
                     c.devices[name] = dc;
             }
