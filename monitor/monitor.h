@@ -96,7 +96,7 @@ private:
     Options m_opt;
     std::vector<std::unique_ptr<tcMonDevice>> m_devices;
     std::unordered_map<uint32_t, tcMonDevice *> m_byAddress;
-    std::unique_ptr<class tcMeterHub> m_hub;
+    std::unique_ptr<tcMeterHub> m_hub;
     std::vector<tcMonObserver *> m_observers;
     tcPresetExpectation *m_expectation = nullptr;
     QStringList m_skipped;
