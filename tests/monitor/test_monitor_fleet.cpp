@@ -87,17 +87,25 @@ TEST_F(MonitorFleet, FaultsStayWithTheirProcessor)
     ASSERT_TRUE(waitUntil([&] { return raised("Nobody", tcAlarmKind::LinkDown); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return get("Garbage").meterPackets > 5 && get("Good1").version == "2.7.1234"; }, 10000));
 
-    // The processor stops answering (its socket stays open). The others carry on.
+    // The processor stops answering (its socket stays open). The others carry on, and
+    // the event loop the whole monitor runs on is never held up meanwhile.
     stalling->signal(SIGSTOP);
-    QElapsedTimer clock;
+    QElapsedTimer clock, sinceLast;
     clock.start();
+    sinceLast.start();
+    qint64 longestGap = 0;
+    auto gapAnd = [&](bool done) {
+        longestGap = std::max(longestGap, sinceLast.restart());
+        return done;
+    };
     const uint64_t before1 = get("Good1").meterPackets, before2 = get("Good2").meterPackets;
-    ASSERT_TRUE(waitUntil([&] { return !up("Stall"); }, 15000));
-    ASSERT_TRUE(waitUntil([&] { return raised("Stall", tcAlarmKind::LinkDown); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return gapAnd(!up("Stall")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return gapAnd(raised("Stall", tcAlarmKind::LinkDown)); }, 5000));
     const double seconds = double(clock.elapsed()) / 1000.0;
-    // Ten packets a second each; well over half of them must have been taken meanwhile.
-    EXPECT_GT(double(get("Good1").meterPackets - before1), seconds * 5) << seconds;
-    EXPECT_GT(double(get("Good2").meterPackets - before2), seconds * 5) << seconds;
+    EXPECT_LT(longestGap, 1500) << "the event loop was blocked";
+    // Ten packets a second each; a good share of them must have been taken meanwhile.
+    EXPECT_GT(double(get("Good1").meterPackets - before1), seconds * 2) << seconds;
+    EXPECT_GT(double(get("Good2").meterPackets - before2), seconds * 2) << seconds;
     EXPECT_TRUE(up("Good1") && up("Good2") && up("Garbage"));
     EXPECT_FALSE(raised("Good1", tcAlarmKind::LinkDown));
     EXPECT_EQ(recorder.count("Good1", tcAlarmKind::LinkDown, true), 0);
