@@ -1,10 +1,13 @@
 #include "ctlterm.h"
 
 #include "common/loginword.h"
+#include "common/termsignals.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +80,41 @@ std::optional<uint32_t> promptPasswordWord(const QString &prompt)
     const uint32_t word = rn38::loginWord(text);
     wipe(text);
     return word;
+}
+
+tcCtlAnswer askYesNo(const QString &question, QDeadlineTimer deadline)
+{
+    std::fprintf(stderr, "%s [y/N] ", question.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::string line;
+    // Plain reads on the descriptor, each after a poll that also watches the signal pipe,
+    // so neither a silent terminal nor a signal can hold the program.
+    for (;;) {
+        if (deadline.hasExpired()) {
+            std::fputc('\n', stderr);
+            return tcCtlAnswer::Timeout;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {rn38::detail::g_signalPipe[0], POLLIN, 0}};
+        const int waitMs = int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000));
+        const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
+        if ((n < 0 && errno == EINTR) || (n > 0 && (fds[1].revents & POLLIN))) {
+            std::fputc('\n', stderr);
+            return tcCtlAnswer::Interrupted;
+        }
+        if (n <= 0)
+            continue;
+        char ch = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
+        if (got < 0 && errno == EINTR) {
+            std::fputc('\n', stderr);
+            return tcCtlAnswer::Interrupted;
+        }
+        if (got <= 0 || ch == '\n' || line.size() > 64)
+            break;
+        line.push_back(ch);
+    }
+    const QString answer = QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed().toLower();
+    return answer == "y" || answer == "yes" ? tcCtlAnswer::Yes : tcCtlAnswer::No;
 }
 
 tcCtlProgress::tcCtlProgress(std::FILE *out, bool quiet) : m_out(out), m_quiet(quiet), m_terminal(isTerminal(out)) {}

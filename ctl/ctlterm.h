@@ -2,6 +2,7 @@
 // Terminal helpers of rn38ctl: is a stream a terminal, reading a password without echo,
 // and the progress display. Main thread.
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <cstdint>
@@ -14,6 +15,13 @@ bool isTerminal(std::FILE *stream);
 // terminal. The password text is wiped once its log-in word is made; only the word is
 // returned. nullopt when stdin is not a terminal or at end of input.
 std::optional<uint32_t> promptPasswordWord(const QString &prompt);
+
+enum class tcCtlAnswer { Yes, No, Interrupted, Timeout };
+
+// Asks `question` on stderr with " [y/N] " and reads one line from stdin: "y" or "yes"
+// (any case) is Yes, anything else, an empty line or the end of input is No. The wait ends
+// at `deadline`, and at once on SIGINT or SIGTERM. Only for a terminal on stdin.
+tcCtlAnswer askYesNo(const QString &question, QDeadlineTimer deadline);
 
 // Progress of a long transfer: a redrawn bar on a terminal, one line per tenth otherwise.
 class tcCtlProgress final
