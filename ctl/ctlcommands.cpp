@@ -444,11 +444,16 @@ int connectSession(const Ctx &c, Target &t, tcCtlSession &s, bool sync = true)
         }
         const QString prompt = QStringLiteral("Password for %1: ").arg(t.label);
         r = s.logIn(word, [&]() -> std::optional<uint32_t> {
-            const auto w = promptPasswordWord(prompt);
+            bool signalled = false;
+            const auto w = promptPasswordWord(prompt, s.deadline(), &signalled);
+            if (signalled)
+                tcCtlSession::interruptAll();
             if (w)
                 typed = true;
             return w;
         });
+        if (r != tcCtlResult::Ok && tcCtlSession::interrupted())
+            r = tcCtlResult::Interrupted;
         if (r != tcCtlResult::Ok)
             return sessionFailure(c, r, t, "while logging in");
         if (c.remember && typed && t.entry && t.entry->rcrc() != s.acceptedWord()) {
@@ -1282,9 +1287,10 @@ int presetsRestore(const Ctx &c, const QStringList &args)
         return fail(c, CTL_EXIT_FAILED,
                     QStringLiteral("the processor holds other values than the backup:\n  %1").arg(differences.join("\n  ")));
     auto numbers = [](const QStringList &l) { return QJsonArray::fromStringList(l); };
-    QString text = QStringLiteral("restored %1 presets from %2, each checked against its file")
-                       .arg(done)
-                       .arg(dir.absolutePath());
+    QString text = done == 0 ? QStringLiteral("nothing stored from %1").arg(dir.absolutePath())
+                             : QStringLiteral("restored %1 presets from %2, each checked against its file")
+                                   .arg(done)
+                                   .arg(dir.absolutePath());
     if (!equal.isEmpty())
         text += QStringLiteral("\nskipped (already equal): %1").arg(equal.join(", "));
     if (!factory.isEmpty())
@@ -1578,7 +1584,7 @@ QString meterText(const QJsonObject &o)
             overs << ch;
     const QString rate = o["sample_rate"].toString();
     return QStringLiteral("%1s  INPUT %2 dBFS%3  EXP/DES: EXP %4  DES %5 GR dB  LIMITER %6 GR dB  OUTPUT %7 dBFS  "
-                          "BAND GR %8  AGC GR %9  AES INPUT LOCKED %10%11")
+                          "BAND GR dB %8  BAND AGC GR dB %9  AES INPUT LOCKED %10%11")
         .arg(o["time"].toDouble(), 0, 'f', 1)
         .arg(pair("input_dbfs", "L", "R"), overs.isEmpty() ? QString() : QStringLiteral(" OVER %1").arg(overs.join(' ')))
         .arg(pair("exp_gr_db", "A", "B"), pair("des_gr_db", "A", "B"), db(o["limiter_gr_db"]),

@@ -13,8 +13,9 @@ bool isTerminal(std::FILE *stream);
 
 // Prompts on stderr and reads one line from stdin with echo off; only when stdin is a
 // terminal. The password text is wiped once its log-in word is made; only the word is
-// returned. nullopt when stdin is not a terminal or at end of input.
-std::optional<uint32_t> promptPasswordWord(const QString &prompt);
+// returned. nullopt when stdin is not a terminal, at end of input, at `deadline`, or on
+// SIGINT or SIGTERM (then `interrupted` is set).
+std::optional<uint32_t> promptPasswordWord(const QString &prompt, QDeadlineTimer deadline, bool *interrupted);
 
 enum class tcCtlAnswer { Yes, No, Interrupted, Timeout };
 

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -509,8 +511,10 @@ TEST_F(CtlTest, FirmwareWithoutRepliesIsNoAnswerInTime)
     EXPECT_TRUE(r.err.contains("No response from the RN38")) << r.err.toStdString();
 }
 
-// rn38ctl with a pseudo-terminal as stdin that has `typed` waiting in it.
-CtlRun ctlOnTerminal(const QStringList &args, const QByteArray &typed)
+// rn38ctl with a pseudo-terminal as stdin that has `typed` waiting in it; `meanwhile`
+// runs once it is started.
+CtlRun ctlOnTerminal(const QStringList &args, const QByteArray &typed,
+                     const std::function<void(QProcess &)> &meanwhile = {})
 {
     CtlRun r;
     int master = -1, slave = -1;
@@ -528,8 +532,10 @@ CtlRun ctlOnTerminal(const QStringList &args, const QByteArray &typed)
     p.start(RN38_BIN_DIR "/rn38ctl", args);
     const bool started = p.waitForStarted(10000);
     ::close(slave);
-    if (started && ::write(master, typed.constData(), std::size_t(typed.size())) == typed.size()
-        && p.waitForFinished(60000)) {
+    const bool sent = started && ::write(master, typed.constData(), std::size_t(typed.size())) == typed.size();
+    if (sent && meanwhile)
+        meanwhile(p);
+    if (sent && p.waitForFinished(60000)) {
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
         r.err = QString::fromLocal8Bit(p.readAllStandardError());
@@ -583,6 +589,19 @@ TEST_F(CtlTest, ClearAndFirmwareAskFirstOnATerminal)
     const CtlRun no = ctlOnTerminal(front + QStringList{"firmware", f.fileName()}, "no\n");
     EXPECT_EQ(no.code, CTL_EXIT_FAILED) << no.err.toStdString();
     EXPECT_TRUE(no.err.contains("nothing was sent")) << no.err.toStdString();
+
+    // Nobody answers: SIGTERM ends the question at once, and the time limit would too.
+    const CtlRun term = ctlOnTerminal(front + QStringList{"firmware", f.fileName()}, "", [](QProcess &p) {
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        for (int i = 0; i < 100 && !err.contains("[y/N]"); ++i)
+            if (p.waitForReadyRead(200))
+                err += p.readAllStandardError();
+        ::kill(pid_t(p.processId()), SIGTERM);
+    });
+    EXPECT_EQ(term.code, CTL_EXIT_INTERRUPTED) << term.err.toStdString();
+    const CtlRun late = ctlOnTerminal(QStringList{"--timeout", "1"} + front + QStringList{"presets", "clear", "3"}, "");
+    EXPECT_EQ(late.code, CTL_EXIT_TIMEOUT) << late.err.toStdString();
 }
 
 TEST_F(CtlTest, SigtermEndsAWaitCleanly)
