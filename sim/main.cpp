@@ -60,6 +60,8 @@ int main(int argc, char **argv)
     const QCommandLineOption dropAfter("drop-after", "Fault: close a connection after N received messages.", "n", "0");
     const QCommandLineOption stallFlash("stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.",
                                         "n", "-1");
+    const QCommandLineOption alterStore("alter-store", "Fault: move parameter ID one step (channel A) in every "
+                                                       "preset stored, while echoing the CRCs sent.", "id", "0");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
     const QCommandLineOption chunk("chunk", "Fault: split what is sent into writes of N bytes.", "n", "0");
     const QCommandLineOption units("units", "Serve N independent processors (1 to 1000) on N consecutive IPv4 addresses "
@@ -77,7 +79,8 @@ int main(int argc, char **argv)
                                  "00:50:C2:38:00:01");
     const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
     p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
-                  garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen, mac, bootTries});
+                  alterStore, garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen, mac,
+                  bootTries});
     p.process(app);
 
     // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
@@ -119,6 +122,7 @@ int main(int argc, char **argv)
     o.stallFlash = p.value(stallFlash).toInt();
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
+    o.alterStore = p.value(alterStore).toInt();
     o.silenceAfter = p.value(silenceAfter).toDouble();
     o.overloadAfter = p.value(overloadAfter).toDouble();
 

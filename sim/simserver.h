@@ -38,6 +38,7 @@ struct tcSimOptions
     int stallFlash = -1;          // no reply to this block number; 0: no final "done"
     bool garbage = false;         // junk bytes between frames
     int chunk = 0;                // split what is sent into writes of this many bytes
+    int alterStore = 0;           // parameter id moved one step (channel A) in every stored preset
     // Programme faults, in seconds from the start (negative: never).
     double silenceAfter = -1;     // every level falls to the bottom of the meter scale
     double overloadAfter = -1;    // the outputs stand at full scale
