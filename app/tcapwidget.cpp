@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -174,6 +175,7 @@ void tcApWidget::createMenu()
     add(hw, ActOnline, "On-Line Mode...", &tcApWidget::slot_menu_on_line);
     m_actions[ActOnline]->setCheckable(true);
     add(hw, ActLoginPassword, "Login Password...", &tcApWidget::slot_password_dlg);
+    add(hw, ActFrontPanelPassword, "Front Panel Password...", &tcApWidget::slot_fppasswd_dlg);
     hw->addSeparator();
     add(hw, ActVersion, "Version...", &tcApWidget::slot_version_dlg);
     hw->addSeparator();
@@ -262,7 +264,9 @@ tcVersionInfo tcApWidget::version() const
 
 void tcApWidget::resetVersion()
 {
-    storeVersion(tcVersionInfo{});
+    // Forgetting is not a reply: an open version dialog keeps asking.
+    std::lock_guard lock(m_versionMutex);
+    m_version = tcVersionInfo{};
 }
 
 void tcApWidget::storeVersion(const tcVersionInfo &info)
@@ -432,6 +436,11 @@ void tcApWidget::slot_connect_rejected()
     if (!m_bench || m_loginDialogOpen)
         return;
     tcPswdEntryDlg dlg(this, false);
+    if (const tcDeviceEntry *device = m_devices->currentEntry())
+        dlg.setReason(QStringLiteral("The processor \"%1\" (%2) refused the log-in password.")
+                          .arg(device->nameText(), device->address()));
+    else
+        dlg.setReason(QStringLiteral("The processor refused the log-in password."));
     m_loginDialogOpen = true;
     const int answer = dlg.exec();
     m_loginDialogOpen = false;
@@ -638,11 +647,10 @@ void tcApWidget::slot_version_dlg()
     if (!requireOnline(QStringLiteral("RN38 Version")))
         return;
     tcVersionDlg dlg(this);
+    // The dialog reads "Querying version info..." until the processor answers
+    // this query; a version kept from earlier is not shown as the answer.
     connect(this, &tcApWidget::sig_recv_version, &dlg, &tcVersionDlg::slot_recv_version,
             Qt::QueuedConnection);
-    const tcVersionInfo v = version();
-    dlg.slot_recv_version(int(v.major), int(v.minor), int(v.build), QString::fromLatin1(v.text1),
-                          QString::fromLatin1(v.text2), QString::fromLatin1(v.text3));
     sendVersionQuery(sender());
     dlg.exec();
 }
@@ -708,6 +716,13 @@ void tcApWidget::shutdown()
     }
     if (m_presetState)
         delete m_presetState->takeWindow.data();
+    // A modal dialog still open runs its own event loop further down the stack
+    // and works on the models freed below: every open dialog of this window ends
+    // now, the innermost first, and its caller finds the window shut down.
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->isVisible())
+            (*it)->reject();
     m_aboutSplash.reset();
     delete m_menu;
     m_menu = nullptr;

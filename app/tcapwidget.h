@@ -45,7 +45,7 @@ public:
     // Actions of the pop-up menu, one each.
     enum Action {
         ActAbout, ActCenter, ActChooseSkin, ActExit, ActDevices, ActOnline, ActLoginPassword,
-        ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
+        ActFrontPanelPassword, ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
         ActionCount
     };
 
@@ -157,6 +157,8 @@ public Q_SLOTS:
     void slot_menu_on_line();
     void slot_startup_connect();
     void slot_password_dlg();
+    // The front-panel password needs the processor screen's models (PX7Widget).
+    virtual void slot_fppasswd_dlg() {}
     void slot_version_dlg();
     void slot_swup_dlg();
     void slot_panel_dlg();

@@ -202,7 +202,7 @@ std::optional<QString> tcFavorites::savePreset(const QString &folder, const QStr
     if (!path)
         return std::nullopt;
     tcPresetEntry record;
-    record.setName(name.toStdString());
+    record.setDisplayName(name);
     computeSettingsCrc(map, record.settingsCrc, record.settingsCount);
     computeInputCrc(map, record.inputCrc, record.inputCount);
     if (!writePresetFile(record, map, *path))
@@ -247,7 +247,7 @@ tcFavorites::RenameResult tcFavorites::renamePresetFile(const QString &folder, c
     tcPresetEntry record;
     tcParamMap map;
     if (readPresetFile(record, map, *newPath) == PRESET_OK) {
-        record.setName(newName.toStdString());
+        record.setDisplayName(newName);
         writePresetFile(record, map, *newPath);
     }
     orderRename(folder, oldFile, QFileInfo(*newPath).fileName());
@@ -282,11 +282,9 @@ bool tcFavorites::isSafeRecordName(const QString &name)
     const QString clean = QDir::cleanPath(name);
     if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("../")))
         return false;
-#if defined(_WIN32)
-    if (name.contains(QLatin1Char(':')))
-        return false;
-#endif
-    return true;
+    // A colon names a drive or a stream on some systems: refused everywhere, so a
+    // package installs the same wherever it is opened.
+    return !name.contains(QLatin1Char(':'));
 }
 
 tcFavorites::InstallResult tcFavorites::unpackPackage(const QString &pkgFile, const QString &folderName) const

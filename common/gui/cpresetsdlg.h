@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTreeWidget>
 
@@ -65,7 +66,9 @@ protected:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
-    QTreeWidgetItem *m_savedCurrent = nullptr;
+    // The current row when a drag came in, restored when it leaves; an index, which a
+    // list refresh during the drag invalidates instead of leaving it dangling.
+    QPersistentModelIndex m_savedCurrent;
 };
 
 class tcPDlgArcBox : public tcPDlgListBox
