@@ -3,6 +3,7 @@
 #include "app/px7widget.h"
 #include "app/tcinifile.h"
 #include "app/tcsplash.h"
+#include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpswdentrydlg.h"
 #include "gui/gui_knob.h"
@@ -10,6 +11,7 @@
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
 #include "link/tcqtcp.h"
+#include "link/tcversiondlg.h"
 #include "model/tcglobalmap.h"
 #include "model/tcgroups.h"
 #include "model/tcparammap.h"
@@ -20,6 +22,7 @@
 #include "../link/simprocess.h"
 
 #include <QDir>
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,15 +230,63 @@ TEST_F(App, RefusedLoginCancelledEndsRejectedAndOffline)
 TEST_F(App, RefusedLoginAnsweredWithThePasswordGoesOnlineAndRemembers)
 {
     start({QStringLiteral("--password"), QStringLiteral("studio")}, true);
-    answerNextDialog<tcPswdEntryDlg>([](tcPswdEntryDlg *dlg) {
+    QString reason;
+    answerNextDialog<tcPswdEntryDlg>([&reason](tcPswdEntryDlg *dlg) {
+        reason = dlg->reason();
         QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("studio"));
         QTest::mouseClick(dlg->findChild<QCheckBox *>(QStringLiteral("remember")), Qt::LeftButton, {},
                           QPoint(5, 5));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
     });
     ASSERT_TRUE(waitStatus("Online"));
+    // The prompt said why it came back, and for which processor.
+    EXPECT_EQ(reason, QStringLiteral("The processor \"DEMO\" (127.0.0.1) refused the log-in password."));
     ASSERT_NE(window->deviceList().currentEntry(), nullptr);
     EXPECT_NE(window->deviceList().currentEntry()->rcrc(), 0u);
+}
+
+TEST_F(App, VersionDialogQueriesUntilTheProcessorAnswers)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    // A version from an earlier answer is no answer to this query.
+    sendVersionQuery(window->sender());
+    ASSERT_TRUE(waitFor([&] { return window->version().major != 0 || window->version().minor != 0; }));
+    // The processor hangs: no reply comes while the dialog is open.
+    ASSERT_EQ(::kill(sim->pid(), SIGSTOP), 0);
+    QString whileHung, afterReply;
+    answerNextDialog<tcVersionDlg>([&](tcVersionDlg *dlg) {
+        waitFor([] { return false; }, 400);
+        whileHung = dlg->lineText(0);
+        ::kill(sim->pid(), SIGCONT);
+        waitFor([&] { return dlg->lineText(0).startsWith(QLatin1String("Version: ")); });
+        afterReply = dlg->lineText(0);
+        dlg->accept();
+    });
+    window->action(tcApWidget::ActVersion)->trigger();
+    ::kill(sim->pid(), SIGCONT);
+    EXPECT_EQ(whileHung, QStringLiteral("Querying version info..."));
+    const tcVersionInfo v = window->version();
+    EXPECT_EQ(afterReply, QStringLiteral("Version: %1.%2.%3").arg(v.major).arg(v.minor).arg(v.build));
+}
+
+TEST_F(App, ClosingTheWindowEndsAnOpenDialog)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    bool stillOpen = true;
+    answerNextDialog<CPresetsDlg>([&](CPresetsDlg *dlg) {
+        window->close();
+        stillOpen = dlg->isVisible();
+        if (stillOpen) {
+            // What the user could still do there works on the window's models.
+            dlg->slot_populate_arc_list();
+            dlg->reject();
+        }
+    });
+    window->action(tcApWidget::ActPresets)->trigger();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_TRUE(window->isShutDown());
 }
 
 TEST_F(App, LostLinkClearsThePresetTableAndReconnects)
@@ -411,13 +462,66 @@ TEST(AppMenu, PanelLoaderEntryOnlyWhenTheToolIsThere)
                 for (QAction *e : a->menu()->actions())
                     hardware << (e->isSeparator() ? QStringLiteral("-") : e->text());
         const QStringList expected = present
-            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
-                          "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
-            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
-                          "Update...", "-", "Assign IP Address..."};
+            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
+                          "Version...", "-", "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
+            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
+                          "Version...", "-", "Update...", "-", "Assign IP Address..."};
         EXPECT_EQ(hardware, expected);
         window.close();
     }
+}
+
+TEST(AppMenu, FrontPanelPasswordFromTheMenuAndTheSystemPage)
+{
+    QTemporaryDir dir;
+    PX7Widget window(dir.path());
+    window.show();
+    MessageLog log;
+    // Both ways reach the front-panel password command, which asks for the link.
+    window.action(tcApWidget::ActFrontPanelPassword)->trigger();
+    tcPX7Bench *bench = window.bench();
+    ASSERT_NE(bench, nullptr);
+    bench->selectBlock(0);
+    tcGuiObject *button = bench->find_object("FP_PASSWORD");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->is_visible());
+    tcGuiObject *login = bench->find_object("PASSWORDS");
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(button->update_rect().intersects(login->update_rect()));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(button));
+    waitFor([&] { return log.seen.size() >= 2; }, 2000);
+    EXPECT_EQ(log.seen, (QStringList{"Front Panel Password|You must be online.",
+                                     "Front Panel Password|You must be online."}));
+    window.close();
+}
+
+TEST(AppMenu, AboutSplashLinesStandApartWithoutBoxes)
+{
+    QPixmap picture(400, 160);
+    picture.fill(QColor(90, 90, 90));
+    tcSplash splash(picture);
+    splash.show();
+    const QImage shot = splash.grab().toImage();
+    // Rows that hold text, grouped into runs: three lines, none drawn into another,
+    // and no black box behind them.
+    int runs = 0, blacks = 0;
+    bool inRun = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool text = false;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            text = text || (c.blue() > 140 && c.red() < 60);
+            blacks += c.red() < 20 && c.green() < 20 && c.blue() < 20;
+        }
+        runs += text && !inRun;
+        inRun = text;
+    }
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(blacks, 0);
+    const auto bands = tcSplash::lineBands(400);
+    EXPECT_EQ(bands[0].top(), 60);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(bands[size_t(i)].intersects(bands[size_t(i + 1)]));
 }
 
 TEST(AppMenu, AboutTwiceLeavesOneSplash)
