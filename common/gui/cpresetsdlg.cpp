@@ -249,7 +249,9 @@ void tcPDlgListBox::dragEnterEvent(QDragEnterEvent *e)
     e->acceptProposedAction();
     setFocus();
     if (singleTarget) {
-        m_savedCurrent = currentIndex();
+        m_savedCurrent.clear();
+        for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent())
+            m_savedCurrent.prepend(i.row());
         clearSelection();
     }
 }
@@ -267,8 +269,13 @@ void tcPDlgListBox::dragMoveEvent(QDragMoveEvent *e)
 
 void tcPDlgListBox::dragLeaveEvent(QDragLeaveEvent *e)
 {
-    if (m_savedCurrent.isValid())
-        setCurrentIndex(m_savedCurrent);
+    QTreeWidgetItem *item = nullptr;
+    for (int k = 0; k < m_savedCurrent.size(); ++k) {
+        const int row = m_savedCurrent[k];
+        item = k == 0 ? topLevelItem(row) : (item ? item->child(row) : nullptr);
+    }
+    if (item)
+        setCurrentItem(item);
     e->accept();
 }
 
@@ -286,7 +293,7 @@ void tcPDlgListBox::dropEvent(QDropEvent *e)
         setCurrentItem(item);
         item->setSelected(true);
     }
-    m_savedCurrent = QPersistentModelIndex();
+    m_savedCurrent.clear();
     slot_paste(m_dlg->dragClip());
     m_dlg->itemDropped(this, currentItem());
 }

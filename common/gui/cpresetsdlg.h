@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTreeWidget>
 
@@ -66,9 +65,10 @@ protected:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
-    // The current row when a drag came in, restored when it leaves; an index, which a
-    // list refresh during the drag invalidates instead of leaving it dangling.
-    QPersistentModelIndex m_savedCurrent;
+    // The current row when a drag came in, restored when it leaves: kept as its row
+    // numbers from the top, so a list refresh during the drag (the processor's table
+    // changed) finds the row of the same place instead of a deleted item.
+    QList<int> m_savedCurrent;
 };
 
 class tcPDlgArcBox : public tcPDlgListBox

@@ -800,7 +800,9 @@ TEST_F(Favs, ARefreshDuringADragLeavesNoDanglingRow)
     ASSERT_TRUE(enter.isAccepted());
     // The processor's table changes while the drag is over the list.
     dlg.slot_populate_arc_list();
+    // Leaving makes the row of the same slot current again, in the refreshed list.
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(arc->viewport(), &leave);
+    EXPECT_EQ(arc->currentItem(), arc->topLevelItem(4));
     EXPECT_EQ(arc->topLevelItemCount(), tcPresetTable::kRows);
 }

@@ -192,7 +192,7 @@ TEST_F(Store, RecordNamesThatLeaveThePackageFolderFailTheInstallAndWriteNothingO
     const QByteArray data = "RN38 PRESET FILE:EVIL: \n";
     const QByteArray names[] = {"../evil.rn38", "../../evil.rn38", "sub/../../evil.rn38", "/tmp/evil.rn38",
                                 QByteArray("/") + tmp.filePath("abs.rn38").toUtf8(), "sub\\..\\..\\evil.rn38",
-                                "", QByteArray("a\0b", 3), "..", "sub/.."};
+                                "", QByteArray("a\0b", 3), "..", "sub/..", "c:evil.rn38", "sub/a:b.rn38"};
     const QStringList before = filesBelow(tmp.path());
     int n = 0;
     for (const QByteArray &name : names) {
