@@ -255,11 +255,9 @@ bool tcIniFile::save()
     for (const QString &key : std::as_const(skipped))
         addProblem(m_problems, QStringLiteral("%1: \"%2\" not saved (not a name the file can hold)")
                                    .arg(QFileInfo(m_fileName).fileName(), key));
-    QString error;
-    if (!writeFileAtomically(m_fileName, bytes, tcLineEnds::Text, &error)) {
-        addProblem(m_problems, error);
+    m_saveError.clear();
+    if (!writeFileAtomically(m_fileName, bytes, tcLineEnds::Text, &m_saveError))
         return false;
-    }
     m_dirty = false;
     return true;
 }

@@ -49,6 +49,8 @@ public:
     bool save();
 
     bool isDirty() const { return m_dirty; }
+    // Why the last save() failed (empty after a successful one).
+    const QString &saveError() const { return m_saveError; }
     // What reading or the last save() left out, one sentence each naming the file: a file
     // too large to read, elements and keys whose names could not be written back.
     const QStringList &problems() const { return m_problems; }
@@ -65,6 +67,7 @@ private:
     QString m_fileName;
     bool m_dirty = false;
     QStringList m_problems;
+    QString m_saveError;
     // "SECTION:key" -> value, UTF-8, ordered by plain byte comparison (the file's order).
     std::map<std::string, std::string> m_entries;
 };

@@ -281,8 +281,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsNotReplaced)
     EXPECT_FALSE(ini.save());
     EXPECT_TRUE(ini.isDirty());
     EXPECT_EQ(readAll(path()), original);
-    ASSERT_FALSE(ini.problems().isEmpty());
-    EXPECT_TRUE(ini.problems().back().contains("read-only")) << ini.problems().back().toStdString();
+    EXPECT_TRUE(ini.saveError().contains("read-only")) << ini.saveError().toStdString();
 }
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndFirstSaveCreatesIt)
