@@ -144,10 +144,19 @@ void tcIniFile::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QString shown = QFileInfo(m_fileName).fileName();
-    // One read, bounded even where the size is not known beforehand, and one parse: the
-    // parser's time then grows with the file's length, however long a single value is.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize) {
+    // The whole file, bounded even where its size is not known beforehand, then one
+    // parse: the parser's time grows with the file's length, however long one value is.
+    QByteArray bytes;
+    if (file.isSequential() || file.size() <= kMaxFileSize) {
+        constexpr qint64 kPiece = 64 * 1024;
+        while (bytes.size() <= kMaxFileSize) {
+            const QByteArray piece = file.read(kPiece);
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+    }
+    if (bytes.size() > kMaxFileSize || file.size() > kMaxFileSize) {
         addProblem(m_problems, QStringLiteral("%1 is larger than %2 MB: not read, defaults apply")
                                    .arg(shown).arg(kMaxFileSize / (1024 * 1024)));
         return;
@@ -213,13 +222,19 @@ QByteArray tcIniFile::serialize(QStringList *skipped) const
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<INI>\n";
     std::string current;
     bool open = false;
+    std::string checked;  // the last section looked at, and whether it can be written
+    bool sectionOk = false;
     for (const auto &[fullKey, value] : m_entries) {
         const std::size_t colon = fullKey.find(':');
         const std::string section = fullKey.substr(0, colon);
         const std::string name = colon == std::string::npos ? std::string() : fullKey.substr(colon + 1);
+        if (section != checked || checked.empty()) {
+            checked = section;
+            sectionOk = readsBackAs(section, false);
+        }
         // An entry the reader would not take back is left out: written, it could make
         // the rest of the file unreadable.
-        if (!readsBackAs(section, false) || !readsBackAs(name, true)) {
+        if (!sectionOk || !readsBackAs(name, true)) {
             if (skipped)
                 skipped->append(QString::fromStdString(fullKey));
             continue;

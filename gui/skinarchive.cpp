@@ -431,18 +431,22 @@ bool run_skin_bundler(const QString &tool, const QString &skin_folder, const QSt
     proc.setArguments({QStringLiteral("-p"), QStringLiteral("-d"), QFileInfo(skin_folder).absoluteFilePath(),
                        QStringLiteral("-i"), QFileInfo(images_folder).absoluteFilePath(),
                        QStringLiteral("-f"), QFileInfo(archive).absoluteFilePath()});
-    proc.setStandardOutputFile(results_file.isEmpty() ? QProcess::nullDevice() : results_file);
     proc.setStandardErrorFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(10000)) {
         qCWarning(lcSkinArchive, "cannot start %s", qPrintable(tool));
         return false;
     }
-    if (!proc.waitForFinished(timeout_ms)) {
+    bool ok = proc.waitForFinished(timeout_ms);
+    if (!ok) {
         proc.kill();
         proc.waitForFinished(2000);
         qCWarning(lcSkinArchive, "%s did not finish in time", qPrintable(tool));
-        return false;
     }
-    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    ok = ok && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    // The tool's report (a few lines per file) is kept like every file the program writes;
+    // a report that cannot be written does not undo a packed archive.
+    if (!results_file.isEmpty() && !writeFileAtomically(results_file, proc.readAllStandardOutput(), tcLineEnds::Binary))
+        qCWarning(lcSkinArchive, "cannot write %s", qPrintable(results_file));
+    return ok;
 }
