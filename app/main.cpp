@@ -1,9 +1,11 @@
 // rn38: the RN38 remote front panel.
+#include "app/atomicfile.h"
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
 #include "tools/skincheck/skincheck.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -89,8 +91,13 @@ int main(int argc, char **argv)
         const QString shot = parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath()
                                                       : QString();
         QTimer::singleShot(ms, window.get(), [w = window.get(), shot] {
-            if (!shot.isEmpty() && !w->grab().save(shot, "PNG"))
-                std::fprintf(stderr, "rn38: cannot write %s\n", qPrintable(shot));
+            if (!shot.isEmpty()) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!w->grab().save(&buffer, "PNG") || !writeFileAtomically(shot, png, tcLineEnds::Binary))
+                    std::fprintf(stderr, "rn38: cannot write %s\n", qPrintable(shot));
+            }
             w->close();
         });
     }

@@ -146,8 +146,32 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
     slot_centerMenu();
 
+    // Before anything else may report: what the settings and device files left out.
+    QMetaObject::invokeMethod(this, &tcApWidget::reportFileProblems, Qt::QueuedConnection);
     Q_EMIT sig_preset_pkg_install();
     Q_EMIT sig_startup_connect();
+}
+
+void tcApWidget::reportFileProblems()
+{
+    if (m_shutDown)
+        return;
+    QStringList problems = m_settings->problems();
+    for (int i = 0; i < m_devices->count(); ++i)
+        problems += m_devices->entryAt(i)->file().problems();
+    if (!problems.isEmpty())
+        rn38::information(this, QStringLiteral("Settings"),
+                          QStringLiteral("Some settings were left out:\n") + problems.join(QLatin1Char('\n')));
+}
+
+void tcApWidget::saveSettings()
+{
+    if (m_settings->save() || m_settingsUnsavedShown || m_shutDown)
+        return;
+    // Once a run: every later change fails the same way.
+    m_settingsUnsavedShown = true;
+    rn38::information(this, QStringLiteral("Settings"),
+                      QStringLiteral("The settings cannot be saved:\n") + m_settings->saveError());
 }
 
 tcApWidget::~tcApWidget()
@@ -348,7 +372,7 @@ void tcApWidget::setOnlineMode(bool wanted)
     if (m_bench)
         benchOnlineCheck(wanted);
     m_settings->setInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), wanted ? 1 : 0);
-    m_settings->save();
+    saveSettings();
 
     // Pending or Online here: a link is being dropped (now, or by an earlier
     // call whose report is still queued).
@@ -594,7 +618,7 @@ bool tcApWidget::chooseSkin()
     m_skinIsFile = dlg.chosen_is_file();
     m_settings->setInt(QStringLiteral("SKIN"), QStringLiteral("file"), m_skinIsFile ? 1 : 0);
     m_settings->setText(QStringLiteral("SKIN"), QStringLiteral("name"), m_skinName);
-    m_settings->save();
+    saveSettings();
     return true;
 }
 
@@ -626,7 +650,7 @@ void tcApWidget::slot_device_dlg()
     const QString name = m_devices->currentEntry() ? m_devices->currentEntry()->nameText()
                                                    : QStringLiteral("????????");
     m_settings->setText(QStringLiteral("DEVICE"), QStringLiteral("name"), name);
-    m_settings->save();
+    saveSettings();
     setDeviceText(name, 0);
 }
 

@@ -226,6 +226,10 @@ private:
     void createMenu();
     void createTimers();
     void shutdown();
+    // Saves the settings file; the first failure of a run is shown to the user.
+    void saveSettings();
+    // Shows what the settings and device files left out when they were read.
+    void reportFileProblems();
     static void onTcpData(void *context, const uint8_t *bytes, int count);
     static void onTcpStatus(void *context, int status);
 
@@ -272,4 +276,5 @@ private:
     tcFileDownloader *m_downloader = nullptr;
 
     bool m_shutDown = false;
+    bool m_settingsUnsavedShown = false;
 };

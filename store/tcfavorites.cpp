@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -342,7 +341,7 @@ tcFavorites::InstallResult tcFavorites::unpackPackage(const QString &pkgFile, co
         if (left > 0)
             return InstallResult::Failed; // the package ends inside the record
         invert(data);
-        if (QFileInfo(path).isDir() || !writeFileAtomically(path, data))
+        if (QFileInfo(path).isDir() || !writeFileAtomically(path, data, tcLineEnds::Binary))
             return InstallResult::Failed;
     }
     return InstallResult::Ok;
@@ -374,12 +373,11 @@ QByteArray tcFavorites::packageBytes(const QString &folderPath)
 int tcFavorites::buildPackage(const QString &pkgPath, const QString &folderPath) const
 {
     // A package is binary: written whole through a temporary file, without line-end
-    // conversion.
-    QSaveFile out(pkgPath);
-    if (!out.open(QIODevice::WriteOnly))
+    // conversion; the old package stays unless the new one is complete on disk.
+    QString error;
+    if (!writeFileAtomically(pkgPath, packageBytes(folderPath), tcLineEnds::Binary, &error)) {
+        qCWarning(lcStore) << "package not built:" << error;
         return -1;
-    const QByteArray bytes = packageBytes(folderPath);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return -1;
+    }
     return 0;
 }

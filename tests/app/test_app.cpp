@@ -786,3 +786,29 @@ TEST(AppStart, AutoloadPackagesAreInstalledOrReportedAndAlwaysRemoved)
         << log.seen.join(',').toStdString();
     window.close();
 }
+
+// A settings file the user made read-only stays as it is; the program says once that the
+// settings cannot be saved. Elements the file cannot hold are reported at start.
+TEST(AppStart, ReadOnlySettingsAreLeftAloneAndReported)
+{
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini"));
+    const QByteArray original = "<?xml version=\"1.0\"?>\n<INI>\n<:bad a=\"1\"/>\n<OPTIONS ONLINE=\"0\"/>\n"
+                                "<SKIN name=\"default\" file=\"1\"/>\n</INI>\n";
+    testfiles::writeAll(ini, original);
+    ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    MessageLog log;
+    PX7Widget window(dir.path());
+    ASSERT_TRUE(waitFor([&] { return log.seen.size() >= 2; })) << log.seen.join(',').toStdString();
+    EXPECT_TRUE(log.seen[0].startsWith(QStringLiteral("Settings|Some settings were left out:\nPX7QT.ini: element \":bad\"")))
+        << log.seen[0].toStdString();
+    EXPECT_TRUE(log.seen[1].startsWith(QStringLiteral("Settings|The settings cannot be saved:\n")))
+        << log.seen[1].toStdString();
+    EXPECT_TRUE(log.seen[1].contains(QStringLiteral("read-only")));
+    // Later changes fail the same way without asking again.
+    window.slot_menu_on_line();
+    window.slot_menu_on_line();
+    EXPECT_EQ(log.seen.size(), 2) << log.seen.join(',').toStdString();
+    window.close();
+    EXPECT_EQ(testfiles::readAll(ini), original);
+}

@@ -20,6 +20,8 @@
 
 #include "presettest.h"
 
+#include "tests/common/smalldisk.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -524,6 +526,38 @@ TEST_F(Favs, TakeWindowListsFavouritesOfflineAndTakesFiles)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title + "/" + boxes.shown[0].text, "Error/Error taking preset:\nInvalid File Type");
     setLivePresetTarget(nullptr);
+}
+
+TEST_F(Favs, BuildOntoAFullDiskSaysSoAndKeepsTheOldPackage)
+{
+    const QString disk = tmp.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    testfiles::SmallDisk small(disk, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    // Enough presets that the package outgrows the room left on the disk.
+    for (int i = 0; i < 12; ++i) {
+        tcPresetEntry e;
+        e.setName(QString("P%1").arg(i).toLatin1().constData());
+        writePresetFile(e, live, root + QString("/Mine/P%1.rn38").arg(i));
+    }
+    const QString pkg = disk + "/Mine.pkg";
+    QFile old(pkg);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("OLD PACKAGE");
+    old.close();
+    ASSERT_TRUE(small.fill(8192));
+
+    Boxes boxes;
+    CPresetsDlg dlg(false, ctx);
+    auto prev = CPresetsDlg::setFileAsker([&](bool, const QString &, const QString &) { return pkg; });
+    selectFolder(dlg, root + "/Mine");
+    dlg.folderList()->slot_build();
+    CPresetsDlg::setFileAsker(prev);
+    EXPECT_EQ(boxes.texts(), QStringList{"Error/Unable to build preset package"});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "OLD PACKAGE");
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "Mine.pkg"}));
 }
 
 TEST_F(Favs, BuildAndInstallThroughTheFolderList)
