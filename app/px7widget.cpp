@@ -64,10 +64,12 @@ void PX7Widget::loadSkin(const QString &name, bool isFile)
     models.ini = &settings();
     models.window = this;
     auto *bench = new tcPX7Bench(this, folder, models);
+    bench->set_pixel_ratio(skin_pixel_ratio());
     if (bench->load_skin() != 0)
         m_skinReports << QString::fromStdString(bench->lastReport());
     bench->layoutWindow();
     set_master(bench);
+    fitToScreen();
     setBench(bench);
 
     if (tcControlGroupMain *main = bench->mainGroup()) {

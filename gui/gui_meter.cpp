@@ -2,6 +2,7 @@
 
 #include "gui_image.h"
 #include "tcbench.h"
+#include "tczuzadwidget.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -311,9 +312,9 @@ void tcGuiMeter::set_levels(std::span<const uint8_t> levels, std::span<const uin
         if (!can_paint)
             continue;
         if (bar_changed)
-            m_parent->update(bar_rect(ch));
+            guiUpdateSkinRect(m_parent, bar_rect(ch));
         if (m_clip && over_changed)
-            m_parent->update(lamp_rect(ch));
+            guiUpdateSkinRect(m_parent, lamp_rect(ch));
     }
 }
 
