@@ -69,7 +69,9 @@ QRect tcZUZadWidget::skin_to_widget(const QRect &skin) const
 
 QPoint tcZUZadWidget::widget_to_skin(QPointF widget) const
 {
-    return QPoint(qFloor(widget.x() / m_scale), qFloor(widget.y() / m_scale));
+    // A widget pixel counts by its centre: at 125 % widget pixel 76 covers
+    // skin 60.8 to 61.6 and is skin pixel 61.
+    return QPoint(qFloor((widget.x() + 0.5) / m_scale), qFloor((widget.y() + 0.5) / m_scale));
 }
 
 void tcZUZadWidget::refresh_pixel_ratio()

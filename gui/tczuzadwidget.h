@@ -37,7 +37,7 @@ public:
     qreal skin_pixel_ratio() const;
     // Widget pixels covering a skin rectangle (rounded outwards).
     QRect skin_to_widget(const QRect &skin) const;
-    // The skin pixel under a widget position.
+    // The skin pixel under the centre of a widget pixel.
     QPoint widget_to_skin(QPointF widget) const;
     // Invalidates the widget pixels of a skin rectangle.
     void update_skin_rect(const QRect &skin) { update(skin_to_widget(skin)); }
