@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -82,9 +84,12 @@ struct WorkDir {
     }
 };
 
-QPoint centreOf(tcGuiObject *o)
+// The widget point of an object's centre at the window's skin scale (the
+// offscreen screen is smaller than the default skin, so the panel is shrunk).
+QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
 {
-    return o->update_rect().center();
+    const QPoint c = o->update_rect().center();
+    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
 }
 
 // Answers the next modal dialog of type T with `answer`.
@@ -296,7 +301,7 @@ TEST_F(App, KnobDragReachesTheProcessorOnBothChannelsUnderStereo)
     map.setBool(1000, 0, true, 1); // Stereo, as if the processor said so
     const int before = map.getRaw(3003, 0);
 
-    const QPoint c = centreOf(knob);
+    const QPoint c = centreOf(*window, knob);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
     for (int i = 1; i <= 3; ++i) {
         QTRY_VERIFY(!window->move_throttle().isActive());
@@ -418,6 +423,46 @@ TEST(AppMenu, PanelLoaderEntryOnlyWhenTheToolIsThere)
         EXPECT_EQ(hardware, expected);
         window.close();
     }
+}
+
+TEST(AppScale, PanelFitsASmallScreenAndTheScaleChoiceIsSaved)
+{
+    QTemporaryDir dir;
+    {
+        PX7Widget window(dir.path());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NE(window.screen(), nullptr);
+        const QRect avail = window.screen()->availableGeometry();
+        ASSERT_LT(avail.width(), 1280) << "the test wants a screen smaller than the default skin";
+        EXPECT_EQ(window.skin_size(), QSize(1280, 800));
+        EXPECT_EQ(window.userScale(), 100);
+        EXPECT_LT(window.skin_scale(), 1.0);
+        EXPECT_TRUE(avail.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+
+        // The menu's entries, one checked; a choice is saved at once and the
+        // panel still fits.
+        ASSERT_NE(window.scaleMenu(), nullptr);
+        QStringList entries;
+        for (QAction *a : window.scaleMenu()->actions())
+            entries << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+        EXPECT_EQ(entries.join(','), QStringLiteral("100 %*,125 %,150 %,200 %"));
+        window.scaleMenu()->actions().last()->trigger();
+        EXPECT_EQ(window.userScale(), 200);
+        EXPECT_TRUE(window.scaleMenu()->actions().last()->isChecked());
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        tcIniFile saved(QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini")));
+        EXPECT_EQ(saved.getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 0), 200);
+
+        // Moved off the top edge, "Center Window" brings it back.
+        window.move(avail.left(), avail.top() - 300);
+        window.slot_centerMenu();
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        window.close();
+    }
+    PX7Widget again(dir.path());
+    EXPECT_EQ(again.userScale(), 200);
+    again.close();
 }
 
 TEST(AppMenu, AboutTwiceLeavesOneSplash)
