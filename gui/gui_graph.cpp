@@ -229,7 +229,9 @@ void tcGuiGraph::paint(QPainter &p)
     const qreal ratio = guiPaintRatio(p);
     if (m_dirty || m_plot.devicePixelRatio() != ratio || m_plot.size() != QSize(qCeil(m_w * ratio), qCeil(m_h * ratio)))
         rebuild_plot(ratio);
-    if (!m_plot.isNull())
+    if (!m_plot.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false); // made at the painter's density
         p.drawPixmap(QRectF(m_x, m_y, m_w, m_h), m_plot, QRectF(0, 0, m_w * ratio, m_h * ratio));
+    }
     draw_layer_live(p);
 }

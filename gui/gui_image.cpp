@@ -122,6 +122,17 @@ void tcGuiImage::draw_placeholder(QPainter &p, int x, int y)
     p.restore();
 }
 
+namespace {
+// A picture at the painter's density is copied pixel for pixel (the fast
+// path); any other is scaled smoothly. Each drawing sets what it needs.
+void setSampling(QPainter &p, const QPixmap &pm)
+{
+    const bool smooth = !qFuzzyCompare(guiPaintRatio(p), pm.devicePixelRatio());
+    if (p.testRenderHint(QPainter::SmoothPixmapTransform) != smooth)
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+} // namespace
+
 QRectF tcGuiImage::source(const QRect &r) const
 {
     const qreal d = m_pixmap.devicePixelRatio();
@@ -135,6 +146,7 @@ void tcGuiImage::draw_frame(QPainter &p, int n, int x, int y) const
         return;
     }
     const int fw = frame_width();
+    setSampling(p, m_pixmap);
     p.drawPixmap(QRectF(x, y, fw, m_h), m_pixmap, source(QRect(n * fw, 0, fw, m_h)));
 }
 
@@ -145,6 +157,7 @@ void tcGuiImage::draw_frame_scaled(QPainter &p, int n, const QRect &target) cons
         return;
     }
     const int fw = frame_width();
+    setSampling(p, m_pixmap);
     p.drawPixmap(QRectF(target), m_pixmap, source(QRect(n * fw, 0, fw, m_h)));
 }
 
@@ -156,8 +169,10 @@ void tcGuiImage::draw_frame_part(QPainter &p, int n, const QRect &src, QPoint ds
     }
     const QRect frame(n * frame_width(), 0, frame_width(), m_h);
     const QRect s = src.translated(frame.topLeft()).intersected(frame);
-    if (!s.isEmpty())
+    if (!s.isEmpty()) {
+        setSampling(p, m_pixmap);
         p.drawPixmap(QRectF(QPointF(dst), QSizeF(s.size())), m_pixmap, source(s));
+    }
 }
 
 void tcGuiImage::draw_scaled(QPainter &p, const QRect &target) const
@@ -166,13 +181,16 @@ void tcGuiImage::draw_scaled(QPainter &p, const QRect &target) const
         draw_placeholder(p, target.x(), target.y());
         return;
     }
+    setSampling(p, m_pixmap);
     p.drawPixmap(QRectF(target), m_pixmap, QRectF(m_pixmap.rect()));
 }
 
 void tcGuiImage::paint(QPainter &p)
 {
-    if (m_pixmap.isNull())
+    if (m_pixmap.isNull()) {
         draw_placeholder(p, m_x, m_y);
-    else
-        p.drawPixmap(QRectF(m_x, m_y, m_w, m_h), m_pixmap, QRectF(m_pixmap.rect()));
+        return;
+    }
+    setSampling(p, m_pixmap);
+    p.drawPixmap(QRectF(m_x, m_y, m_w, m_h), m_pixmap, QRectF(m_pixmap.rect()));
 }

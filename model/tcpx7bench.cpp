@@ -330,7 +330,16 @@ void tcPX7Bench::paint(QPainter &p, const QRect &rect)
 {
     p.save();
     p.setClipRect(rect);
-    if (m_background && m_background->has_pixmap() && rect != m_pending) {
+    // A graph paints every pixel of its box: a repaint inside one (the
+    // analyser's plot on each meter tick) needs no background.
+    const auto underGraph = [this, &rect] {
+        for (const auto &o : objects())
+            if ((o->kind() == GUI_KIND_APGRAPH || o->kind() == GUI_KIND_DYNGRAPH) && o->is_visible()
+                && QRect(o->m_x, o->m_y, o->m_w, o->m_h).contains(rect))
+                return true;
+        return false;
+    };
+    if (m_background && m_background->has_pixmap() && rect != m_pending && !underGraph()) {
         // One skin pixel more on each side: at a fractional scale the edge
         // of a scaled part would otherwise blend with what lies outside it.
         const QRect part = rect.adjusted(-1, -1, 1, 1);

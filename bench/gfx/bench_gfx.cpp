@@ -64,6 +64,10 @@ struct Rig
         strip(dir + "/bar.png", 12, 250, 6);
         strip(dir + "/ovr.png", 12, 12, 6);
         strip(dir + "/bg.png", 60, 300, 1);
+        // Double-density pictures, as the default skin has them.
+        strip(dir + "/bar@2x.png", 24, 500, 6);
+        strip(dir + "/ovr@2x.png", 24, 24, 6);
+        strip(dir + "/bg@2x.png", 120, 600, 1);
         QFile f(dir + "/skin.xml");
         f.open(QIODevice::WriteOnly);
         f.write(R"(<skin>
