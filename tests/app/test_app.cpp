@@ -113,7 +113,7 @@ struct WorkDir {
 // offscreen screen is smaller than the default skin, so the panel is shrunk).
 QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
 {
-    const QPoint c = o->update_rect().center();
+    const QPoint c = o->m_box.center();
     return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
 }
 
@@ -567,7 +567,7 @@ TEST_F(App, OddFirstGraphByteStaysASpectrumAndTheScopeFollowsItsOption)
     auto *option = dynamic_cast<tcGuiCheckBox *>(window->bench()->find_object("GRAPH_VIEW_OSCOPE"));
     ASSERT_NE(option, nullptr);
     ASSERT_TRUE(option->is_visible());
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, option->m_box.center());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(*window, option));
     EXPECT_TRUE(window->globalMap().getBool(GID_OSCOPE));
     EXPECT_TRUE(graph->scope());
     ASSERT_TRUE(waitFor([&] {
