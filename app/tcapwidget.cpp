@@ -26,6 +26,7 @@
 #include "store/tcquicksave.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -35,6 +36,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -141,6 +145,7 @@ tcApWidget::tcApWidget(const QString &startDir)
     setDeviceText(device, 0);
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
     m_actions[ActOnline]->setChecked(m_onlineMode);
+    setUserScale(m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 100), false);
 
     createTimers();
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
@@ -189,6 +194,15 @@ void tcApWidget::createMenu()
     QMenu *file = m_menu->addMenu(QStringLiteral("File"));
     add(file, ActAbout, "About...", &tcApWidget::slot_about);
     add(file, ActCenter, "Center Window", &tcApWidget::slot_centerMenu);
+    m_scaleMenu = file->addMenu(QStringLiteral("Scale"));
+    auto *scales = new QActionGroup(m_scaleMenu);
+    for (int percent : kScaleChoices) {
+        QAction *a = m_scaleMenu->addAction(QStringLiteral("%1 %").arg(percent));
+        a->setCheckable(true);
+        a->setData(percent);
+        scales->addAction(a);
+        connect(a, &QAction::triggered, this, [this, percent] { setUserScale(percent, true); });
+    }
     add(file, ActChooseSkin, "Choose Skin...", &tcApWidget::slot_choose_skin);
     file->addSeparator();
     add(file, ActExit, "Exit", &tcApWidget::slot_exitMenu);
@@ -585,11 +599,60 @@ void tcApWidget::slot_about()
 
 void tcApWidget::slot_centerMenu()
 {
+    placeOnScreen(true);
+}
+
+void tcApWidget::placeOnScreen(bool centre)
+{
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect avail = screen->availableGeometry();
-    move(avail.center() - rect().center());
+    QPoint at = centre ? avail.center() - rect().center() : pos();
+    // The top-left corner stays on the screen even for a window larger than
+    // it, so the drag band and the menu remain in reach.
+    at.setX(std::max(avail.left(), std::min(at.x(), avail.right() + 1 - width())));
+    at.setY(std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - height())));
+    move(at);
+}
+
+void tcApWidget::setUserScale(int percent, bool save)
+{
+    m_userScale = std::clamp(percent, 25, 400);
+    if (m_scaleMenu)
+        for (QAction *a : m_scaleMenu->actions())
+            a->setChecked(a->data().toInt() == m_userScale);
+    if (save && m_settings) {
+        m_settings->setInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), m_userScale);
+        m_settings->save();
+    }
+    fitToScreen();
+}
+
+void tcApWidget::fitToScreen()
+{
+    qreal scale = m_userScale / 100.0;
+    const QSize skin = skin_size();
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen && skin.isValid() && !skin.isEmpty()) {
+        const QRect avail = screen->availableGeometry();
+        scale = std::min({scale, qreal(avail.width()) / skin.width(), qreal(avail.height()) / skin.height()});
+    }
+    set_skin_scale(scale);
+    placeOnScreen(false);
+}
+
+void tcApWidget::showEvent(QShowEvent *e)
+{
+    tcZUZadWidget::showEvent(e);
+    // A move to another screen fits the panel to that screen.
+    if (!m_screenWatched && windowHandle()) {
+        m_screenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            fitToScreen();
+            refresh_pixel_ratio();
+        });
+    }
 }
 
 void tcApWidget::slot_choose_skin()

@@ -1,6 +1,7 @@
 #include "gui_display.h"
 
 #include "tcbench.h"
+#include "tczuzadwidget.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -98,7 +99,7 @@ void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const 
             });
         }
         const QPoint below(o.m_x, o.m_y + o.m_h);
-        dlg.move(o.m_parent ? o.m_parent->mapToGlobal(below) : below);
+        dlg.move(guiSkinToGlobal(o.m_parent, below));
         if (dlg.exec() == QDialog::Accepted && !dlg.text().isEmpty()) {
             const QByteArray text = dlg.text().toUtf8();
             text_cb(o.m_context, o.m_tag, text.constData());

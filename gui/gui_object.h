@@ -107,6 +107,9 @@ enum : int { GUI_MOD_SHIFT = 1, GUI_MOD_CONTROL = 2 };
 
 // Inclusive-corner box (x, y, x + w - 1, y + h - 1).
 inline QRect guiBox(int x, int y, int w, int h) { return QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 1)); }
+// Device pixels per skin pixel of a painter: its device's ratio times its
+// world scale. Caches of drawn layers are made at this ratio.
+qreal guiPaintRatio(const QPainter &p);
 
 // Fields are public: the skin loader's setter tables and the owner's binding
 // code write them directly; change callbacks live in the subclasses.

@@ -34,7 +34,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -110,9 +112,12 @@ struct WorkDir {
     }
 };
 
-QPoint centreOf(tcGuiObject *o)
+// The widget point of an object's centre at the window's skin scale (the
+// offscreen screen is smaller than the default skin, so the panel is shrunk).
+QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
 {
-    return o->update_rect().center();
+    const QPoint c = o->m_box.center();
+    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
 }
 
 // Answers the next modal dialog of type T with `answer`.
@@ -379,7 +384,7 @@ TEST_F(App, KnobDragReachesTheProcessorOnBothChannelsUnderStereo)
     map.setBool(1000, 0, true, 1); // Stereo, as if the processor said so
     const int before = map.getRaw(3003, 0);
 
-    const QPoint c = centreOf(knob);
+    const QPoint c = centreOf(*window, knob);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
     for (int i = 1; i <= 3; ++i) {
         QTRY_VERIFY(!window->move_throttle().isActive());
@@ -520,7 +525,7 @@ TEST(AppMenu, FrontPanelPasswordFromTheMenuAndTheSystemPage)
     tcGuiObject *login = bench->find_object("PASSWORDS");
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(button->update_rect().intersects(login->update_rect()));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(button));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, button));
     waitFor([&] { return log.seen.size() >= 2; }, 2000);
     EXPECT_EQ(log.seen, (QStringList{"Front Panel Password|You must be online.",
                                      "Front Panel Password|You must be online."}));
@@ -554,6 +559,44 @@ TEST(AppMenu, AboutSplashLinesStandApartWithoutBoxes)
     EXPECT_EQ(bands[0].top(), 60);
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(bands[size_t(i)].intersects(bands[size_t(i + 1)]));
+TEST(AppScale, PanelFitsASmallScreenAndTheScaleChoiceIsSaved)
+{
+    QTemporaryDir dir;
+    {
+        PX7Widget window(dir.path());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NE(window.screen(), nullptr);
+        const QRect avail = window.screen()->availableGeometry();
+        ASSERT_LT(avail.width(), 1280) << "the test wants a screen smaller than the default skin";
+        EXPECT_EQ(window.skin_size(), QSize(1280, 800));
+        EXPECT_EQ(window.userScale(), 100);
+        EXPECT_LT(window.skin_scale(), 1.0);
+        EXPECT_TRUE(avail.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+
+        // The menu's entries, one checked; a choice is saved at once and the
+        // panel still fits.
+        ASSERT_NE(window.scaleMenu(), nullptr);
+        QStringList entries;
+        for (QAction *a : window.scaleMenu()->actions())
+            entries << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+        EXPECT_EQ(entries.join(','), QStringLiteral("100 %*,125 %,150 %,200 %"));
+        window.scaleMenu()->actions().last()->trigger();
+        EXPECT_EQ(window.userScale(), 200);
+        EXPECT_TRUE(window.scaleMenu()->actions().last()->isChecked());
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        tcIniFile saved(QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini")));
+        EXPECT_EQ(saved.getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 0), 200);
+
+        // Moved off the top edge, "Center Window" brings it back.
+        window.move(avail.left(), avail.top() - 300);
+        window.slot_centerMenu();
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        window.close();
+    }
+    PX7Widget again(dir.path());
+    EXPECT_EQ(again.userScale(), 200);
+    again.close();
 }
 
 TEST(AppMenu, AboutTwiceLeavesOneSplash)
@@ -626,7 +669,7 @@ TEST_F(App, OddFirstGraphByteStaysASpectrumAndTheScopeFollowsItsOption)
     auto *option = dynamic_cast<tcGuiCheckBox *>(window->bench()->find_object("GRAPH_VIEW_OSCOPE"));
     ASSERT_NE(option, nullptr);
     ASSERT_TRUE(option->is_visible());
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, option->m_box.center());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(*window, option));
     EXPECT_TRUE(window->globalMap().getBool(GID_OSCOPE));
     EXPECT_TRUE(graph->scope());
     ASSERT_TRUE(waitFor([&] {
