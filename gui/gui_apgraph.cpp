@@ -218,6 +218,15 @@ void tcGuiApGraph::set_level_table(int t)
     m_level_table = std::clamp(t, 0, LEVEL_TABLES - 1);
 }
 
+void tcGuiApGraph::set_scope(bool on)
+{
+    if (m_scope == on)
+        return;
+    m_scope = on;
+    if (m_visible && (m_display & SHOW_AUDIO))
+        repaint();
+}
+
 void tcGuiApGraph::set_data(std::span<const uint8_t> bytes)
 {
     const size_t n = std::min(bytes.size(), size_t(DATA_BYTES));
@@ -294,7 +303,7 @@ void tcGuiApGraph::trace(std::array<QPoint, DATA_BYTES> &out) const
     const int left = m_plot_rect.x();
     const int top = m_plot_rect.y();
     const int bottom = m_plot_rect.bottom();
-    const bool scope = m_data[0] & 1;
+    const bool scope = m_scope;
     const auto &table = m_level_tables[m_level_table];
     for (int i = 0; i < DATA_BYTES; ++i) {
         // Spread evenly over the plot whatever its width.
@@ -322,7 +331,12 @@ void tcGuiApGraph::draw_layer_live(QPainter &p)
         std::array<QPoint, DATA_BYTES> pts;
         trace(pts);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(QColor::fromRgba(m_audio), 1));
+        // One device pixel wide: sharp at every scale, and the raster
+        // engine's line path rather than its outline stroker (a fifth of
+        // the cost of each meter tick at 100 %).
+        QPen pen(QColor::fromRgba(m_audio), 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
         p.drawPolyline(pts.data(), DATA_BYTES);
     }
     if ((m_display & SHOW_GAIN_REDUCTION) && m_dragger) {

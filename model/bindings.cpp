@@ -278,6 +278,7 @@ constexpr auto kSystem = std::to_array<tcBinding>({
     global(9004, "INPUT_FOLLOW", BK_CHECKBOX, G_INFOLLOW),
     global(9006, "AES_OUT_MONO", BK_CHECKBOX, G_AES_MONO),
     none(9002, "PASSWORDS", BK_BUTTON),
+    none(9003, "FP_PASSWORD", BK_BUTTON),
     none(9005, "SKIN", BK_BUTTON),
 });
 
@@ -314,6 +315,16 @@ const tcBinding *findBinding(tcGroupId group, uint32_t tag)
         if (b.tag == tag)
             return &b;
     return nullptr;
+}
+
+bool bindingKindFits(const tcBinding &b, int kind)
+{
+    if (b.kind == kind)
+        return true;
+    const auto value = [](int k) { return k == BK_KNOB || k == BK_SLIDER; };
+    if (value(b.kind) && value(kind))
+        return true;
+    return b.target == tcBindTarget::None && (b.kind == BK_LABEL || b.kind == BK_IMAGE);
 }
 
 const tcBinding *findBindingFor(tcGroupId group, tcBindTarget target, uint16_t id, uint8_t kind)

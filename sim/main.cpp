@@ -11,6 +11,8 @@
 #include <QNetworkProxyFactory>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,8 +60,16 @@ int main(int argc, char **argv)
     const QCommandLineOption dropAfter("drop-after", "Fault: close a connection after N received messages.", "n", "0");
     const QCommandLineOption stallFlash("stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.",
                                         "n", "-1");
+    const QCommandLineOption alterStore("alter-store", "Fault: move parameter ID one step (channel A) in every "
+                                                       "preset stored, while echoing the CRCs sent.", "id", "0");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
     const QCommandLineOption chunk("chunk", "Fault: split what is sent into writes of N bytes.", "n", "0");
+    const QCommandLineOption units("units", "Serve N independent processors (1 to 1000) on N consecutive IPv4 addresses "
+                                            "from --address, each with its own state, presets and meter stream.", "n", "1");
+    const QCommandLineOption silenceAfter("silence-after", "Fault: the programme goes silent S seconds after the start.",
+                                          "s", "-1");
+    const QCommandLineOption overloadAfter("overload-after", "Fault: the outputs clip S seconds after the start.", "s",
+                                           "-1");
     const QCommandLineOption boot("boot-request", "Play an unconfigured unit: send boot requests to the boot server at "
                                                   "IP, print the reply and exit (0 on a reply, 1 without).", "ip");
     const QCommandLineOption bootPort("boot-port", "Port of the boot server (default 2898).", "port", "2898");
@@ -69,7 +79,8 @@ int main(int argc, char **argv)
                                  "00:50:C2:38:00:01");
     const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
     p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
-                  garbage, chunk, boot, bootPort, bootListen, mac, bootTries});
+                  alterStore, garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen, mac,
+                  bootTries});
     p.process(app);
 
     // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
@@ -111,11 +122,32 @@ int main(int argc, char **argv)
     o.stallFlash = p.value(stallFlash).toInt();
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
+    o.alterStore = p.value(alterStore).toInt();
+    o.silenceAfter = p.value(silenceAfter).toDouble();
+    o.overloadAfter = p.value(overloadAfter).toDouble();
+
+    bool unitsOk = false;
+    const int unitCount = p.value(units).toInt(&unitsOk);
+    if (!unitsOk || unitCount < 1 || unitCount > 1000
+        || (unitCount > 1 && (addr.protocol() != QAbstractSocket::IPv4Protocol
+                              || quint64(addr.toIPv4Address()) + quint64(unitCount - 1) > 0xFFFFFFFFull))) {
+        std::fprintf(stderr, "rn38-sim: --units needs 1 to 1000 and room for them after an IPv4 --address\n");
+        return 2;
+    }
 
     rn38::onTerminationSignal(app, [] { QCoreApplication::quit(); });
-    tcSimServer server(o);
-    if (!server.listen())
-        return 1;
+    // One server per unit; each keeps its own memory and meter stream.
+    std::vector<std::unique_ptr<tcSimServer>> servers;
+    for (int i = 0; i < unitCount; ++i) {
+        tcSimOptions u = o;
+        if (i > 0) {
+            u.address = QHostAddress(addr.toIPv4Address() + quint32(i));
+            u.seed = o.seed + uint32_t(i);
+        }
+        servers.push_back(std::make_unique<tcSimServer>(u));
+        if (!servers.back()->listen())
+            return 1;
+    }
     const int rc = app.exec();
     if (!o.quiet)
         std::printf("rn38-sim stopped\n");

@@ -77,8 +77,13 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     out[46] = toByte(m_level[1] * 0.95f);
     for (std::size_t b = 0; b < kSpectrumBands; ++b)
         out[kSpectrumFirst + b] = toByte(m_spectrum[b]);
-    // Bit 0 of the first byte marks an oscilloscope frame: a spectrum keeps it clear.
-    out[kSpectrumFirst] &= 0xFE;
+    // The first spectrum byte is sent as it comes, odd or even, as a processor does.
+    if (m_programme == Programme::Silence) {
+        out[20] = out[22] = out[44] = out[46] = 0;
+        out[24] = 0;
+    } else if (m_programme == Programme::Overload) {
+        out[44] = out[46] = 255;
+    }
     out[548] = 1;  // AES input valid
     out[549] = 1;  // 48 kHz
 }

@@ -15,6 +15,10 @@ public:
 
     explicit tcSimMeters(uint32_t seed = 1);
 
+    // What the levels show: music, nothing at all, or outputs pinned at full scale.
+    enum class Programme { Music, Silence, Overload };
+    void setProgramme(Programme p) { m_programme = p; }
+
     // Advances the signal by one tick (100 ms) and writes a whole packet with the given
     // stream number.
     void makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSize> &out);
@@ -22,6 +26,7 @@ public:
 private:
     float noise();   // uniform in [-1, 1]
     uint32_t m_rng;
+    Programme m_programme = Programme::Music;
     double m_t = 0.0;            // seconds
     float m_envelope = 0.5f;     // slow loudness of the "music", 0..1
     float m_target = 0.6f;

@@ -73,6 +73,7 @@ tcSimServer::tcSimServer(const tcSimOptions &options, QObject *parent)
     : QObject(parent), m_opt(options), m_state(options.password.toStdString(), options.fullTable, options.seed),
       m_meters(options.seed), m_rng(options.seed)
 {
+    m_started.start();
     m_meterTimer.setInterval(100);
     connect(&m_meterTimer, &QTimer::timeout, this, &tcSimServer::meterTick);
     if (m_opt.wiggleMs > 0) {
@@ -273,6 +274,13 @@ void tcSimServer::handle(Session &s, std::span<const uint8_t> f)
         applyParamRecords(*s.pending, *v);
         if (v->part == v->partCount) {
             const int idx = v->presetIndex;
+            if (m_opt.alterStore > 0 && tcParamMap::kindOf(uint16_t(m_opt.alterStore)) > 0) {
+                // A value changed on its way into the slot; the row still echoes the client's CRCs.
+                const auto id = uint16_t(m_opt.alterStore);
+                const int32_t raw = s.pending->getRaw(id, 0);
+                s.pending->setRaw(id, 0, raw < s.pending->getRawMax(id, 0) ? raw + 1 : raw - 1, ORIGIN_PROCESSOR);
+                log("  preset %d: parameter %u altered", idx + 1, unsigned(id));
+            }
             const bool stored = m_state.storePreset(idx, *s.pending);
             log("  preset %d %s", idx + 1, stored ? "stored" : "locked: not stored");
             s.pending.reset();
@@ -433,6 +441,13 @@ void tcSimServer::meterTick()
         if (!s->meters || s->dropping)
             continue;
         if (!made) {
+            const double t = double(m_started.elapsed()) / 1000.0;
+            tcSimMeters::Programme p = tcSimMeters::Programme::Music;
+            if (m_opt.overloadAfter >= 0 && t >= m_opt.overloadAfter)
+                p = tcSimMeters::Programme::Overload;
+            else if (m_opt.silenceAfter >= 0 && t >= m_opt.silenceAfter)
+                p = tcSimMeters::Programme::Silence;
+            m_meters.setProgramme(p);
             m_meters.makePacket(0, packet);
             made = true;
         }

@@ -8,6 +8,7 @@
 #include "simmeters.h"
 #include "simstate.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -37,6 +38,10 @@ struct tcSimOptions
     int stallFlash = -1;          // no reply to this block number; 0: no final "done"
     bool garbage = false;         // junk bytes between frames
     int chunk = 0;                // split what is sent into writes of this many bytes
+    int alterStore = 0;           // parameter id moved one step (channel A) in every stored preset
+    // Programme faults, in seconds from the start (negative: never).
+    double silenceAfter = -1;     // every level falls to the bottom of the meter scale
+    double overloadAfter = -1;    // the outputs stand at full scale
 };
 
 class tcSimServer final : public QObject
@@ -75,6 +80,7 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTimer m_meterTimer;
     QTimer m_wiggleTimer;
+    QElapsedTimer m_started;  // the programme faults count from here
     std::vector<std::unique_ptr<Session>> m_sessions;
     std::mt19937 m_rng;
 };

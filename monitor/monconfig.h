@@ -1,0 +1,82 @@
+#pragma once
+// The monitor's configuration: fleet-wide alarm limits, per-processor overrides, the
+// notification command and webhook, and the HTTP listener, read from a TOML file
+// ("rn38-monitor.toml"). Every value has a working default; a bad file is refused as a
+// whole with its file, line and what is wrong. Plain data; any thread once built.
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <string_view>
+
+// Thresholds and hold times of the alarms (seconds, dBFS).
+struct tcAlarmLimits
+{
+    double silenceDbfs = -50.0;
+    double silenceSeconds = 10.0;
+    double overloadDbfs = -0.5;
+    double overloadSeconds = 3.0;
+    double linkDownSeconds = 5.0;
+    double inputUnlockedSeconds = 2.0;
+    double presetMismatchSeconds = 5.0;
+    // How long a clear condition must hold before a raised alarm clears.
+    double clearSeconds = 2.0;
+};
+
+// Overrides for one processor, by its device name ([device.NAME]). The schedule keys
+// join the same table.
+struct tcDeviceConfig
+{
+    tcAlarmLimits limits;
+};
+
+struct tcNotifyConfig
+{
+    QStringList command;         // program and its arguments, run without a shell
+    QString webhook;             // http:// or https:// URL, empty for none
+    int webhookRetries = 5;      // further tries after a failed POST
+    double webhookTimeoutSeconds = 5.0;
+};
+
+struct tcHttpConfig
+{
+    QString listen = QStringLiteral("127.0.0.1:9538");
+    QString tokenFile;           // absolute, or relative to the configuration file
+};
+
+struct tcMonitorConfig
+{
+    QString file;                // where it was read from; empty for the defaults
+    tcAlarmLimits alarms;
+    std::map<QString, tcDeviceConfig> devices;
+    tcNotifyConfig notify;
+    tcHttpConfig http;
+
+    // The limits that apply to `device`: its override, else the fleet's.
+    const tcAlarmLimits &limitsFor(const QString &device) const;
+};
+
+struct tcConfigError
+{
+    QString file;
+    int line = 0;                // 0 when the error is not tied to a line
+    QString what;
+    QString text() const;        // "file:line: what"
+};
+
+struct tcConfigResult
+{
+    std::optional<tcMonitorConfig> config;
+    tcConfigError error;         // meaningful when config is empty
+};
+
+// Parses TOML text. `fileName` is used in errors and to resolve relative paths.
+tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName);
+// Reads and parses `path`; a missing or unreadable file is an error.
+tcConfigResult loadMonitorConfig(const QString &path);
+
+// "ADDR:PORT" or "[v6]:PORT" as an address and a port (0..65535).
+bool parseListenAddress(const QString &text, QHostAddress &address, quint16 &port);

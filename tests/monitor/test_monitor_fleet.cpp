@@ -1,0 +1,182 @@
+// The monitor in-process against simulated processors on loopback: one processor's
+// faults (refused log-in, garbage between frames, a stalled processor, nobody there)
+// leave the others alone; alarms from the programme; reconnects after a dropped link;
+// the preset expectation that schedules will feed.
+#include "monitor/monitor.h"
+#include "monitor/monlog.h"
+
+#include "montestutil.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using montest::waitUntil;
+
+namespace {
+
+// Records every raise and clear.
+struct Recorder : tcMonObserver
+{
+    std::vector<tcAlarmEvent> events;
+    void alarmChanged(const tcAlarmEvent &e) override { events.push_back(e); }
+    int count(const QString &device, tcAlarmKind k, bool raised) const
+    {
+        int n = 0;
+        for (const auto &e : events)
+            n += e.device == device && e.kind == k && e.raised == raised;
+        return n;
+    }
+};
+
+class MonitorFleet : public ::testing::Test
+{
+protected:
+    void SetUp() override { monSetLogQuiet(true); }
+    void TearDown() override
+    {
+        if (monitor)
+            monitor->stop();
+        monitor.reset();
+        monSetLogQuiet(false);
+    }
+
+    // Starts a monitor on the devices with `limits` for the whole fleet.
+    void startMonitor(const std::vector<std::pair<QString, QString>> &devices, const tcAlarmLimits &limits,
+                      const std::map<QString, uint32_t> &words = {})
+    {
+        montest::writeDevices(dir.path(), devices, words);
+        tcMonitor::Options o;
+        o.workdir = dir.path();
+        o.config.alarms = limits;
+        o.meterPort = 0;
+        monitor = std::make_unique<tcMonitor>(o);
+        monitor->addObserver(&recorder);
+        QString error;
+        ASSERT_TRUE(monitor->start(&error)) << error.toStdString();
+        ASSERT_EQ(monitor->deviceCount(), int(devices.size()));
+    }
+    tcDeviceSnapshot get(const QString &name) { return *monitor->snapshot(name); }
+    bool up(const QString &name) { return get(name).up; }
+    bool raised(const QString &name, tcAlarmKind k) { return get(name).alarms[std::size_t(k)]; }
+
+    QTemporaryDir dir;
+    Recorder recorder;
+    std::unique_ptr<tcMonitor> monitor;
+};
+
+} // namespace
+
+TEST_F(MonitorFleet, FaultsStayWithTheirProcessor)
+{
+    auto good = montest::startSim({"--units", "2", "--address", "127.38.1.1"}, "127.38.1.2");
+    auto refusing = montest::startSim({"--refuse-login", "--address", "127.38.1.3"}, "127.38.1.3");
+    auto garbling = montest::startSim({"--garbage", "--chunk", "7", "--address", "127.38.1.4"}, "127.38.1.4");
+    auto stalling = montest::startSim({"--address", "127.38.1.5"}, "127.38.1.5");
+    tcAlarmLimits limits;
+    limits.linkDownSeconds = 1;
+    limits.clearSeconds = 0.5;
+    startMonitor({{"Good1", "127.38.1.1"}, {"Good2", "127.38.1.2"}, {"Refuse", "127.38.1.3"},
+                  {"Garbage", "127.38.1.4"}, {"Stall", "127.38.1.5"}, {"Nobody", "127.38.1.6"}},
+                 limits);
+
+    ASSERT_TRUE(waitUntil([&] { return up("Good1") && up("Good2") && up("Garbage") && up("Stall"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return raised("Refuse", tcAlarmKind::LoginRefused); }, 10000));
+    EXPECT_EQ(get("Refuse").state, "Rejected");
+    ASSERT_TRUE(waitUntil([&] { return raised("Nobody", tcAlarmKind::LinkDown); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return get("Garbage").meterPackets > 5 && get("Good1").version == "2.7.1234"; }, 10000));
+
+    // The processor stops answering (its socket stays open). The others carry on, and
+    // the event loop the whole monitor runs on is never held up meanwhile.
+    stalling->signal(SIGSTOP);
+    QElapsedTimer clock, sinceLast;
+    clock.start();
+    sinceLast.start();
+    qint64 longestGap = 0;
+    auto gapAnd = [&](bool done) {
+        longestGap = std::max(longestGap, sinceLast.restart());
+        return done;
+    };
+    const uint64_t before1 = get("Good1").meterPackets, before2 = get("Good2").meterPackets;
+    ASSERT_TRUE(waitUntil([&] { return gapAnd(!up("Stall")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return gapAnd(raised("Stall", tcAlarmKind::LinkDown)); }, 5000));
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    EXPECT_LT(longestGap, 1500) << "the event loop was blocked";
+    // Ten packets a second each; a good share of them must have been taken meanwhile.
+    EXPECT_GT(double(get("Good1").meterPackets - before1), seconds * 2) << seconds;
+    EXPECT_GT(double(get("Good2").meterPackets - before2), seconds * 2) << seconds;
+    EXPECT_TRUE(up("Good1") && up("Good2") && up("Garbage"));
+    EXPECT_FALSE(raised("Good1", tcAlarmKind::LinkDown));
+    EXPECT_EQ(recorder.count("Good1", tcAlarmKind::LinkDown, true), 0);
+
+    // It answers again: the link comes back by itself, counted as a reconnect.
+    stalling->signal(SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return up("Stall") && !raised("Stall", tcAlarmKind::LinkDown); }, 40000));
+    EXPECT_GE(get("Stall").reconnects, 1u);
+    EXPECT_EQ(get("Refuse").state, "Rejected");
+}
+
+TEST_F(MonitorFleet, SilenceAndOverloadFromTheProgramme)
+{
+    auto silent = montest::startSim({"--silence-after", "0.5", "--address", "127.38.2.1"}, "127.38.2.1");
+    auto loud = montest::startSim({"--overload-after", "0.5", "--address", "127.38.2.2"}, "127.38.2.2");
+    tcAlarmLimits limits;
+    limits.silenceSeconds = 1;
+    limits.overloadSeconds = 1;
+    limits.linkDownSeconds = 1;
+    startMonitor({{"Silent", "127.38.2.1"}, {"Loud", "127.38.2.2"}}, limits);
+
+    ASSERT_TRUE(waitUntil([&] { return raised("Silent", tcAlarmKind::Silence); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return raised("Loud", tcAlarmKind::Overload); }, 15000));
+    EXPECT_FALSE(raised("Silent", tcAlarmKind::Overload));
+    EXPECT_FALSE(raised("Loud", tcAlarmKind::Silence));
+    const tcDeviceSnapshot s = get("Silent");
+    ASSERT_TRUE(s.levelsKnown);
+    EXPECT_EQ(s.levels.outputDbfs[0], -63.75);
+    EXPECT_EQ(get("Loud").levels.outputDbfs[1], 0.0);
+
+    // The processor goes away: link_down follows; the silence stays raised (nothing is
+    // known of the programme now, so nothing clears).
+    silent->stop();
+    ASSERT_TRUE(waitUntil([&] { return raised("Silent", tcAlarmKind::LinkDown); }, 10000));
+    EXPECT_TRUE(raised("Silent", tcAlarmKind::Silence));
+    EXPECT_EQ(recorder.count("Silent", tcAlarmKind::Silence, false), 0);
+}
+
+TEST_F(MonitorFleet, DroppedLinkReconnectsWithinTheHold)
+{
+    // The processor closes the link after four messages, as when another client takes it.
+    auto dropping = montest::startSim({"--drop-after", "4", "--address", "127.38.3.1"}, "127.38.3.1");
+    startMonitor({{"Drop", "127.38.3.1"}}, tcAlarmLimits{});
+    ASSERT_TRUE(waitUntil([&] { return get("Drop").reconnects >= 2 && up("Drop"); }, 30000));
+    EXPECT_EQ(recorder.count("Drop", tcAlarmKind::LinkDown, true), 0);
+}
+
+namespace {
+struct FixedExpectation : tcPresetExpectation
+{
+    std::optional<int> preset;
+    std::optional<int> expectedPreset(const QString &, const QDateTime &) override { return preset; }
+};
+} // namespace
+
+TEST_F(MonitorFleet, PresetMismatchFollowsTheExpectation)
+{
+    auto sim = montest::startSim({"--full-table", "--address", "127.38.3.2"}, "127.38.3.2");
+    tcAlarmLimits limits;
+    limits.presetMismatchSeconds = 0.5;
+    limits.clearSeconds = 0.5;
+    FixedExpectation expect;
+    expect.preset = 5;
+    startMonitor({{"Sched", "127.38.3.2"}}, limits);
+    monitor->setPresetExpectation(&expect);
+    ASSERT_TRUE(waitUntil([&] { return get("Sched").activePreset != 0; }, 15000));
+    ASSERT_NE(get("Sched").activePreset, 5);
+    ASSERT_TRUE(waitUntil([&] { return raised("Sched", tcAlarmKind::PresetMismatch); }, 5000));
+
+    ASSERT_TRUE(monitor->link("Sched")->takePreset(4));  // slot index 4 is preset 5
+    ASSERT_TRUE(waitUntil([&] { return !raised("Sched", tcAlarmKind::PresetMismatch); }, 5000));
+    EXPECT_EQ(get("Sched").activePreset, 5);
+    EXPECT_TRUE(waitUntil([&] { return get("Sched").presetModified == 0; }, 5000));
+}
