@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <toml++/toml.h>
@@ -90,9 +91,36 @@ public:
     bool device(const toml::table &t, const QString &name, const tcAlarmLimits &fleet, tcDeviceConfig &out)
     {
         out.limits = fleet;
-        for (auto &&[k, v] : t)
-            if (!limit(k.str(), v, "device." + name, out.limits))
+        for (auto &&[k, v] : t) {
+            const std::string_view key = k.str();
+            if (key == "schedule") {
+                const toml::array *a = v.as_array();
+                if (!a)
+                    return fail(v, "schedule must be a list of rules such as \"mon-fri 06:00 3\"");
+                for (const toml::node &e : *a) {
+                    const auto text = e.value<std::string>();
+                    if (!text || !e.is_string())
+                        return fail(e, "each schedule rule must be a string such as \"mon-fri 06:00 3\"");
+                    QString error;
+                    const auto rule = rn38::parseScheduleRule(QString::fromStdString(*text), &error);
+                    if (!rule)
+                        return fail(e, QStringLiteral("schedule of [device.%1]: %2").arg(name, error));
+                    out.schedule.push_back(*rule);
+                }
+            } else if (key == "timezone") {
+                const auto text = v.value<std::string>();
+                if (!text || !v.is_string() || !QTimeZone(QByteArray::fromStdString(*text)).isValid())
+                    return fail(v, "timezone must name a known time zone, such as \"Europe/Berlin\"");
+                out.timezone = QString::fromStdString(*text);
+            } else if (key == "schedule_mode") {
+                const auto text = v.value<std::string>();
+                if (!text || !v.is_string() || (*text != "follow" && *text != "enforce"))
+                    return fail(v, "schedule_mode must be \"follow\" or \"enforce\"");
+                out.enforce = *text == "enforce";
+            } else if (!limit(key, v, "device." + name, out.limits)) {
                 return false;
+            }
+        }
         return true;
     }
 

@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "monitor/schedule.h"
+
 #include <map>
 #include <optional>
+#include <vector>
 #include <string_view>
 
 // Thresholds and hold times of the alarms (seconds, dBFS).
@@ -31,6 +34,12 @@ struct tcAlarmLimits
 struct tcDeviceConfig
 {
     tcAlarmLimits limits;
+    // Dayparting: the rules in the order written, the zone they are read in (an IANA
+    // id; empty for the machine's zone), and whether a preset taken by hand is put
+    // back at once ("enforce") or left until the next rule ("follow").
+    std::vector<rn38::ScheduleRule> schedule;
+    QString timezone;
+    bool enforce = false;
 };
 
 struct tcNotifyConfig

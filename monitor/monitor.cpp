@@ -212,9 +212,14 @@ QString tcMonitor::detailOf(const tcMonDevice &d, tcAlarmKind kind, bool raised)
                       : QStringLiteral("log-in accepted");
     case tcAlarmKind::InputUnlocked:
         return raised ? QStringLiteral("digital input selected and not locked") : QStringLiteral("digital input locked");
-    case tcAlarmKind::PresetMismatch:
-        return raised ? QStringLiteral("active preset %1 is not the expected one").arg(activePresetOf(*d.link).number)
-                      : QStringLiteral("expected preset active");
+    case tcAlarmKind::PresetMismatch: {
+        if (!raised)
+            return QStringLiteral("expected preset active");
+        const QString reason = m_expectation ? m_expectation->mismatchReason(d.name) : QString();
+        return reason.isEmpty()
+            ? QStringLiteral("active preset %1 is not the expected one").arg(activePresetOf(*d.link).number)
+            : reason;
+    }
     }
     return {};
 }

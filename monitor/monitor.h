@@ -46,6 +46,8 @@ class tcPresetExpectation
 public:
     virtual ~tcPresetExpectation() = default;
     virtual std::optional<int> expectedPreset(const QString &device, const QDateTime &nowUtc) = 0;
+    // Why the processor does not run it (an empty slot, a refused take), or empty.
+    virtual QString mismatchReason(const QString & /*device*/) { return {}; }
 };
 
 class tcMonitor final : public QObject

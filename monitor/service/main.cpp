@@ -6,6 +6,7 @@
 #include "monitor/monitor.h"
 #include "monitor/monlog.h"
 #include "monitor/monnotify.h"
+#include "monitor/monschedule.h"
 
 #include "common/termsignals.h"
 #include "link/tcdevicelist.h"
@@ -46,6 +47,26 @@ void printCheck(const tcMonitorConfig &c, const QString &workdir)
     for (const auto &[name, d] : c.devices)
         if (!names.contains(name))
             std::printf("warning: [device.%s] names no device in maps/\n", qPrintable(name));
+    // Dayparting: the rule in force now and the next ten takes, in each device's zone.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto &[name, d] : c.devices) {
+        const std::optional<rn38::DeviceSchedule> s = rn38::scheduleFor(c, name);
+        if (!s)
+            continue;
+        const QTimeZone &zone = s->schedule.zone();
+        std::printf("schedule of %s (%s, %s):\n", qPrintable(name), zone.id().constData(),
+                    s->mode == rn38::ScheduleRunner::Mode::Enforce ? "enforce" : "follow");
+        const auto line = [&](const rn38::ScheduleFiring &f) {
+            const rn38::ScheduleRule &r = s->schedule.rules()[f.rule];
+            return QStringLiteral("preset %1 at %2 (\"%3\")")
+                .arg(r.preset)
+                .arg(f.at.toTimeZone(zone).toString(QStringLiteral("ddd yyyy-MM-dd HH:mm:ss t")), r.text);
+        };
+        const rn38::ScheduleFiring f = s->schedule.inForce(now);
+        std::printf("  in force now: %s\n", f.valid() ? qPrintable(line(f)) : "nothing yet");
+        for (const rn38::ScheduleFiring &n : s->schedule.next(now, 10))
+            std::printf("  next: %s\n", qPrintable(line(n)));
+    }
     std::printf("notify command: %s\n", c.notify.command.isEmpty() ? "none" : qPrintable(c.notify.command.first()));
     std::printf("notify webhook: %s\n", c.notify.webhook.isEmpty() ? "none" : "set");
     std::printf("http: %s%s\n", qPrintable(c.http.listen), c.http.tokenFile.isEmpty() ? "" : " (token required)");
@@ -141,6 +162,11 @@ int main(int argc, char **argv)
     if (!monitor.start(&error)) {
         monError(error);
         return 1;
+    }
+    rn38::MonScheduler scheduler(monitor, cfg, dir);
+    if (scheduler.scheduledDevices() > 0) {
+        monitor.setPresetExpectation(&scheduler);
+        scheduler.start();
     }
     tcMonHttp http(monitor, token);
     const quint16 bound = http.listen(httpAddress, httpPort);

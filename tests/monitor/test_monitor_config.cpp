@@ -46,6 +46,31 @@ token_file = "secret/token"
     EXPECT_EQ(c.http.tokenFile, "/etc/rn38/secret/token");
 }
 
+TEST(MonitorConfig, SchedulesWithZoneAndMode)
+{
+    const char *text = R"([device.Studio1]
+schedule = ["mon-fri 06:00 3", "mon-fri 10:00:30 12", "sat,sun 00:00 7", "daily 22:00 5"]
+timezone = "Europe/Berlin"
+schedule_mode = "enforce"
+silence_seconds = 20
+
+[device.FM2]
+schedule = ["daily 05:00 1"]
+)";
+    const tcConfigResult r = parseMonitorConfig(text, "m.toml");
+    ASSERT_TRUE(r.config) << r.error.text().toStdString();
+    const tcDeviceConfig &s = r.config->devices.at("Studio1");
+    ASSERT_EQ(s.schedule.size(), 4u);
+    EXPECT_EQ(s.schedule[1].seconds, 10 * 3600 + 30);
+    EXPECT_EQ(s.schedule[2].days, 0x60);
+    EXPECT_EQ(s.timezone, "Europe/Berlin");
+    EXPECT_TRUE(s.enforce);
+    EXPECT_EQ(s.limits.silenceSeconds, 20);
+    const tcDeviceConfig &f = r.config->devices.at("FM2");
+    EXPECT_FALSE(f.enforce); // "follow" by default
+    EXPECT_TRUE(f.timezone.isEmpty());
+}
+
 TEST(MonitorConfig, EmptyFileGivesDefaults)
 {
     const tcConfigResult r = parseMonitorConfig("", "empty.toml");
@@ -85,6 +110,14 @@ TEST(MonitorConfig, BadFilesNameLineAndReason)
         {"listen without port", "[http]\nlisten = \"127.0.0.1\"\n", 2, "listen must be"},
         {"listen bad address", "[http]\nlisten = \"somewhere:80\"\n", 2, "listen must be"},
         {"empty token file name", "[http]\ntoken_file = \"\"\n", 2, "token_file"},
+        {"schedule not a list", "[device.A]\nschedule = \"daily 06:00 3\"\n", 2, "schedule must be a list"},
+        {"schedule bad day", "[device.A]\nschedule = [\n  \"mon-fri 06:00 3\",\n  \"weekdays 07:00 4\",\n]\n", 4,
+         "bad day \"weekdays\""},
+        {"schedule bad time", "[device.A]\nschedule = [\"daily 25:00 3\"]\n", 2, "bad time \"25:00\""},
+        {"schedule bad preset", "[device.A]\n\nschedule = [\"daily 06:00 133\"]\n", 3, "bad preset \"133\""},
+        {"schedule rule not text", "[device.A]\nschedule = [3]\n", 2, "must be a string"},
+        {"unknown time zone", "[device.A]\ntimezone = \"Mars/Olympus\"\n", 2, "timezone must name"},
+        {"unknown schedule mode", "[device.A]\nschedule_mode = \"strict\"\n", 2, "schedule_mode must be"},
     };
     for (const Case &c : cases) {
         const tcConfigResult r = parseMonitorConfig(c.text, "m.toml");
