@@ -4,6 +4,8 @@
 // the preset expectation that schedules will feed.
 #include "monitor/monitor.h"
 #include "monitor/monlog.h"
+#include "monitor/monschedule.h"
+#include "journal/journal.h"
 
 #include "montestutil.h"
 
@@ -179,4 +181,52 @@ TEST_F(MonitorFleet, PresetMismatchFollowsTheExpectation)
     ASSERT_TRUE(waitUntil([&] { return !raised("Sched", tcAlarmKind::PresetMismatch); }, 5000));
     EXPECT_EQ(get("Sched").activePreset, 5);
     EXPECT_TRUE(waitUntil([&] { return get("Sched").presetModified == 0; }, 5000));
+}
+
+// A schedule in the monitor: the rule in force is taken once when the link comes up, the
+// take is journalled with origin "schedule", and an empty slot is a mismatch with its reason.
+TEST_F(MonitorFleet, ScheduleTakesTheRuleInForceOnceAndJournalsIt)
+{
+    auto sim = montest::startSim({"--units", "2", "--address", "127.38.7.1"}, "127.38.7.2");
+    tcAlarmLimits limits;
+    limits.presetMismatchSeconds = 0.5;
+    limits.clearSeconds = 0.5;
+    startMonitor({{"Sched", "127.38.7.1"}, {"Empty", "127.38.7.2"}}, limits);
+    tcMonitorConfig config;
+    // Rules in force all day, whatever the time the test runs at.
+    const QString sched = QStringLiteral("daily 00:00 %1");
+    const auto rule = [&](int preset) { return *rn38::parseScheduleRule(sched.arg(preset), nullptr); };
+    ASSERT_TRUE(waitUntil([&] { return monitor->link("Sched")->online() && monitor->link("Empty")->online(); }, 15000));
+    // A used slot of one processor and an empty one of the other, other than the active ones.
+    int used = 0, empty = 0;
+    for (int i = 131; i >= 0 && (!used || !empty); --i) {
+        if (!used && monitor->link("Sched")->table().row(i).used && i + 1 != get("Sched").activePreset)
+            used = i + 1;
+        if (!empty && !monitor->link("Empty")->table().row(i).used)
+            empty = i + 1;
+    }
+    ASSERT_TRUE(used && empty);
+    config.devices["Sched"].schedule = {rule(used)};
+    config.devices["Empty"].schedule = {rule(empty)};
+    rn38::MonScheduler scheduler(*monitor, config, dir.path());
+    monitor->setPresetExpectation(&scheduler);
+    for (int i = 0; i < 5; ++i)
+        scheduler.tick();
+    ASSERT_TRUE(waitUntil([&] { return get("Sched").activePreset == used; }, 5000));
+    for (int i = 0; i < 5; ++i)
+        scheduler.tick();
+    ASSERT_TRUE(waitUntil([&] { return raised("Empty", tcAlarmKind::PresetMismatch); }, 5000));
+    EXPECT_FALSE(raised("Sched", tcAlarmKind::PresetMismatch));
+    EXPECT_TRUE(scheduler.mismatchReason("Empty").contains(QStringLiteral("empty slot")))
+        << scheduler.mismatchReason("Empty").toStdString();
+
+    const rn38::JournalRead read = rn38::readJournal(dir.path(), {});
+    ASSERT_EQ(read.entries.size(), 2u); // one take each, however often the scheduler looked
+    for (const QJsonObject &e : read.entries) {
+        EXPECT_EQ(e.value("origin").toString(), "schedule");
+        EXPECT_EQ(e.value("what").toString(), "take");
+    }
+    const QJsonObject &first = read.entries[0].value("device").toString() == "Sched" ? read.entries[0] : read.entries[1];
+    EXPECT_EQ(first.value("preset").toInt(), used);
+    EXPECT_FALSE(first.contains("failed"));
 }
