@@ -1,7 +1,7 @@
 // rn38: the RN38 remote front panel.
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
-#include "tools/skincheck/skincheck.h"
+#include "model/gui/skincheck.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

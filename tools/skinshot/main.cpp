@@ -5,8 +5,8 @@
 //
 // Without --block every block is rendered into <out folder>/<skin>-<block>.png;
 // with it, into <out> (a file name). Prints the files written.
-#include "skincheck.h"
-#include "skinrender.h"
+#include "model/gui/skincheck.h"
+#include "model/gui/skinrender.h"
 
 #include <QDir>
 #include <QFileInfo>
