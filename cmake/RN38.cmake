@@ -33,13 +33,14 @@ function(rn38_add_gtest)
   if(T_NEEDS)
     add_dependencies(${T_NAME} ${T_NEEDS})
   endif()
-  # The discovered tests get their properties through a generated script: the
-  # environment list keeps its separators only when they are escaped.
-  string(REPLACE ";" "\\;" _env "${RN38_TEST_ENV}")
+  # Discovery and every discovered test run through `cmake -E env`: the module
+  # flattens a list-valued ENVIRONMENT property into separate properties.
+  set_target_properties(${T_NAME} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${RN38_TEST_ENV}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 function(rn38_add_fuzzer)

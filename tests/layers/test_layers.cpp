@@ -85,7 +85,7 @@ std::string ownerOf(const Graph &g, const std::string &path)
 // is no arrow.
 std::vector<Arrow> strayArrows(const fs::path &root, const Graph &g)
 {
-    static const std::regex include(R"(^\s*#\s*include\s+"([^"]+)")");
+    static const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
     std::vector<Arrow> out;
     for (const auto &[folder, deps] : g) {
         const fs::path dir = root / folder;
