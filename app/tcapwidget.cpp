@@ -308,15 +308,24 @@ tcMsgSender *tcApWidget::sender() const
 
 void tcApWidget::relayLinkState(rn38::LinkSession::State state)
 {
-    // Runs where the session reports (its queued handlers, or its destructor):
-    // only emits, so the slots run later from the queue.
     using State = rn38::LinkSession::State;
+    // The last report of a session being deleted (m_link is already null) comes
+    // from inside setOnlineMode or the close: it is handled later, from the queue.
+    if (QObject::sender() != m_link.get()) {
+        if (state == State::Offline)
+            Q_EMIT sig_disconnect();
+        return;
+    }
+    // The current session's reports are handled here, before the session goes on
+    // to its next one: a lost link's preset table is gone before the log-in of the
+    // next connection can bring the new one. The refused log-in's dialog opens
+    // from the queue, outside the session's own call.
     switch (state) {
-    case State::Trying: Q_EMIT sig_connecting(); break;
-    case State::Pending: Q_EMIT sig_connect(); break;
-    case State::Online: Q_EMIT sig_connect_accepted(); break;
+    case State::Trying: slot_connecting(); break;
+    case State::Pending: slot_connect(); break;
+    case State::Online: slot_connect_accepted(); break;
     case State::Rejected: Q_EMIT sig_connect_rejected(); break;
-    case State::Offline: Q_EMIT sig_disconnect(); break;
+    case State::Offline: slot_disconnect(); break;
     }
 }
 

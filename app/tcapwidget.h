@@ -228,7 +228,7 @@ private:
     void createMenu();
     void createTimers();
     void shutdown();
-    // The session's reports, turned into the window's queued link signals.
+    // The session's reports, on the GUI thread from the session's own handlers.
     void relayLinkState(rn38::LinkSession::State state);
 
     QDir m_startDir;

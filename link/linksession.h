@@ -84,7 +84,7 @@ public:
     // Starts connecting at once.
     explicit LinkSession(LinkSessionOptions options, QObject *parent = nullptr);
     // Ends the transport's thread; its last report gives sig_state(Offline)
-    // from inside the destructor, so receivers connect queued.
+    // from inside the destructor (receivers that must not run there queue it).
     ~LinkSession() override;
     LinkSession(const LinkSession &) = delete;
     LinkSession &operator=(const LinkSession &) = delete;
@@ -103,7 +103,10 @@ public:
 
 Q_SIGNALS:
     // Home thread, once per transport report and per log-in answer, in the
-    // order they were made; a repeated state is reported again.
+    // order they were made; a repeated state is reported again. The session acts
+    // on the next report (a log-in, say) only after this one's direct receivers
+    // have returned, so an owner that must be done with a report before that
+    // connects directly. Never delete the session from a direct receiver.
     void sig_state(rn38::LinkSession::State state);
     // Home thread: the processor's LOGIN answer (2 accepted, 3 refused).
     void sig_login_result(int result);
