@@ -156,6 +156,9 @@ bool tcCtlSession::send(tcMsgFrame &frame) { return m_link && sendMessage(m_link
 
 tcCtlResult tcCtlSession::open(const std::string &address, uint16_t port)
 {
+    // Time already spent (reading files) is not the processor's silence.
+    if (m_deadline.hasExpired())
+        return tcCtlResult::Timeout;
     rn38::LinkSessionOptions link;
     link.address = address;
     link.port = port;
