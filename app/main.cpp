@@ -1,8 +1,8 @@
 // rn38: the RN38 remote front panel.
-#include "app/atomicfile.h"
+#include "common/atomicfile.h"
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
-#include "tools/skincheck/skincheck.h"
+#include "model/gui/skincheck.h"
 
 #include <QApplication>
 #include <QBuffer>

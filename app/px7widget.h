@@ -4,7 +4,7 @@
 // values to the processor and refresh marked controls. GUI thread only.
 
 #include "app/tcapwidget.h"
-#include "model/tcpx7bench.h"
+#include "model/gui/tcpx7bench.h"
 
 class PX7Widget : public tcApWidget, public tcBenchWindow
 {

@@ -2,12 +2,13 @@
 // tcApWidget: the main window's processor-independent half. Creates and owns
 // every application-wide object (settings, maps and flag sets, preset table,
 // device list, meter receiver, the transport while the link is wanted), the
-// pop-up menu and the four timers, and runs the link's life (on-line mode,
-// log-in, meters, ping). GUI thread, except the tcLinkEvents and transport
-// callbacks, which come on the link's receive thread and only store atomics
-// or emit queued signals.
+// pop-up menu and the timers, and decides the link's life (on-line mode, the
+// log-in word, the password dialog); rn38::LinkSession does the wiring. GUI
+// thread, except the tcLinkEvents callbacks, which come on the link's receive
+// thread and only store atomics or emit queued signals.
 
 #include "gui/tczuzadwidget.h"
+#include "link/linksession.h"
 #include "link/msgcodec.h"
 #include "link/tclinkstate.h"
 
@@ -88,7 +89,9 @@ public:
     uint8_t meterStream() const;
     // The transport as a sender (null while off-line).
     tcMsgSender *sender() const;
-    tcQTcpClient *transport() const { return m_tcp.get(); }
+    tcQTcpClient *transport() const { return m_link ? &m_link->transport() : nullptr; }
+    // The link session while the link is wanted (null while off-line).
+    rn38::LinkSession *link() const { return m_link.get(); }
     tcPX7Bench *bench() const { return m_bench; }
     // True once the window has closed and its objects are gone; queued slots
     // that arrive later do nothing.
@@ -134,8 +137,8 @@ public:
 
     // tcLinkEvents (receive thread).
     void storeVersion(const tcVersionInfo &info) override;
-    void loginResult(uint16_t result) override;
     void summaryChanged() override;
+    void linkStatus(int code) override;
     void flashReply(const tcFlashReply &reply) override;
     // Preset transfers (presetcommands.cpp).
     tcParamMap *grabberMap() override;
@@ -191,6 +194,7 @@ public Q_SLOTS:
     void slot_connect_accepted();
     void slot_connect_rejected();
     void slot_disconnect();
+    // One PING now (the link session pings every 2 s by itself).
     void slot_ping_timer();
     void slot_meter_timer();
     void slot_animate_timer();
@@ -242,12 +246,12 @@ private:
     // from where it stands.
     void placeOnScreen(bool centre);
     void shutdown();
+    // The session's reports, on the GUI thread from the session's own handlers.
+    void relayLinkState(rn38::LinkSession::State state);
     // Saves the settings file; the first failure of a run is shown to the user.
     void saveSettings();
     // Shows what the settings and device files left out when they were read.
     void reportFileProblems();
-    static void onTcpData(void *context, const uint8_t *bytes, int count);
-    static void onTcpStatus(void *context, int status);
 
     QDir m_startDir;
     std::unique_ptr<tcIniFile> m_settings;
@@ -262,9 +266,8 @@ private:
     std::unique_ptr<tcDeviceList> m_devices;
     std::unique_ptr<tcPresetTable> m_presets;
     std::unique_ptr<tcSocketLib> m_socketLib;
-    std::unique_ptr<tcQTcpClient> m_tcp;
+    std::unique_ptr<rn38::LinkSession> m_link;
     std::unique_ptr<tcPresetState> m_presetState;
-    tcMsgAssembler m_assembler;
     tcLinkModels m_linkModels;
 
     QMenu *m_menu = nullptr;
@@ -274,7 +277,6 @@ private:
     bool m_screenWatched = false;
     QTimer *m_meterTimer = nullptr;
     QTimer *m_animateTimer = nullptr;
-    QTimer *m_pingTimer = nullptr;
     QTimer *m_checkTimer = nullptr;
     std::unique_ptr<tcSplash> m_aboutSplash;
     tcPX7Bench *m_bench = nullptr;

@@ -6,8 +6,8 @@
 #include "ctlsession.h"
 #include "ctlterm.h"
 
-#include "app/atomicfile.h"
-#include "app/tcinifile.h"
+#include "common/atomicfile.h"
+#include "common/tcinifile.h"
 #include "common/loginword.h"
 #include "link/meteriface.h"
 #include "link/tcdeviceentry.h"

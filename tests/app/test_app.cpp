@@ -1,7 +1,7 @@
 // The program end to end: the main window against rn38-sim on loopback,
 // driven with real mouse events on the default skin.
 #include "app/px7widget.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "app/tcsplash.h"
 #include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
@@ -14,15 +14,15 @@
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
 #include "link/tcqtcp.h"
-#include "link/tcversiondlg.h"
+#include "link/gui/tcversiondlg.h"
 #include "model/tcglobalmap.h"
-#include "model/tcgroups.h"
+#include "model/gui/tcgroups.h"
 #include "model/tcparammap.h"
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
 
 #include "../common/testfiles.h"
-#include "../link/simprocess.h"
+#include "tests/common/simprocess.h"
 
 #include <QDir>
 #include <QAction>
