@@ -1,0 +1,265 @@
+// Undo, redo and the change journal through the real panel: the main window on the
+// default skin against rn38-sim on loopback, driven with mouse and key events; a second
+// client (rn38ctl) plays someone else changing the processor.
+#include "app/panelhistory.h"
+#include "app/px7widget.h"
+#include "app/tcinifile.h"
+#include "gui/gui_knob.h"
+#include "journal/journal.h"
+#include "model/tcglobalmap.h"
+#include "model/tcparammap.h"
+#include "store/tcpresetgrabber.h"
+#include "store/tcpresettable.h"
+
+#include "../common/testfiles.h"
+#include "../link/simprocess.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+
+bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+std::vector<int32_t> allParams(const tcParamMap &m)
+{
+    std::vector<int32_t> out;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id))
+        for (uint16_t ch = 0; ch < 2; ++ch)
+            out.push_back(m.getRaw(id, ch));
+    return out;
+}
+
+class History : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<linktest::SimProcess>(QStringList{QStringLiteral("--quiet")});
+        ASSERT_NE(sim->port(), 0);
+        QDir d(dir.path());
+        d.mkpath(QStringLiteral("maps"));
+        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"), d.filePath(QStringLiteral("skins/default")));
+        {
+            tcIniFile dev(d.filePath(QStringLiteral("maps/DEMO.cfg")));
+            dev.setText(QStringLiteral("Device"), QStringLiteral("IPAddr"), QStringLiteral("127.0.0.1"));
+        }
+        {
+            tcIniFile ini(d.filePath(QStringLiteral("PX7QT.ini")));
+            ini.setText(QStringLiteral("DEVICE"), QStringLiteral("name"), QStringLiteral("DEMO"));
+            ini.setInt(QStringLiteral("DEVICE"), QStringLiteral("port"), sim->port());
+            ini.setInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 1);
+            ini.setText(QStringLiteral("SKIN"), QStringLiteral("name"), QStringLiteral("default"));
+            ini.setInt(QStringLiteral("SKIN"), QStringLiteral("file"), 0);
+        }
+        window = std::make_unique<PX7Widget>(dir.path());
+        window->show();
+        ASSERT_NE(window->history(), nullptr);
+        rn38::PanelHistory::Timing t;
+        t.gestureIdleMs = 250;
+        t.processorQuietMs = 250;
+        t.takeQuietMs = 300;
+        t.syncQuietMs = 300;
+        window->history()->setTiming(t);
+        ASSERT_TRUE(waitFor([&] { return window->isOnline() && window->presetTable().row(1).used != 0; }));
+        // The state sent after the log-in is in and over.
+        ASSERT_TRUE(waitFor([&] { return window->history()->canUndo() == false; }));
+        QTest::qWait(400);
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        window.reset();
+        if (sim)
+            EXPECT_TRUE(sim->stop());
+    }
+
+    // Drags the high-pass knob up by three steps with the left button.
+    void dragKnob()
+    {
+        tcPX7Bench *bench = window->bench();
+        bench->selectBlock(6);
+        auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object("FILT_HPF_KNOB"));
+        ASSERT_NE(knob, nullptr);
+        const QPoint c = knob->update_rect().center();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
+        for (int i = 1; i <= 3; ++i) {
+            QTRY_VERIFY(!window->move_throttle().isActive());
+            const QPointF at(c.x(), c.y() - 6 * i);
+            QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &move);
+            // Slower than the idle time: only the held button keeps it one step.
+            QTest::qWait(300);
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(c.x(), c.y() - 18));
+    }
+
+    void undoKey() { QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier); }
+    void redoKey() { QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    int steps() { return window->history()->stack().index(); }
+
+    std::vector<QJsonObject> journal(const QString &what)
+    {
+        return rn38::readJournal(dir.path(), {QStringLiteral("DEMO"), {}, {}, what}).entries;
+    }
+
+    // The processor's own values, as it sends them after a new log-in.
+    void reconnect()
+    {
+        window->setOnlineMode(false);
+        window->setOnlineMode(true);
+        ASSERT_TRUE(waitFor([&] { return window->isOnline(); }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<linktest::SimProcess> sim;
+    std::unique_ptr<PX7Widget> window;
+};
+
+} // namespace
+
+TEST_F(History, DragAndTakeUndoAndRedoReachTheProcessorAndTheJournal)
+{
+    tcParamMap &map = window->paramMap();
+    const int32_t before = map.getRaw(3003, 0);
+    dragKnob();
+    const int32_t dragged = map.getRaw(3003, 0);
+    ASSERT_GT(dragged, before);
+    ASSERT_TRUE(waitFor([&] { return steps() == 1; }));
+    // One journal entry for the whole drag, from its first to its last value.
+    // Under Stereo both channels moved: an entry for each.
+    const size_t channels = map.getRaw(3003, 1) == dragged ? 2 : 1;
+    std::vector<QJsonObject> params = journal(QStringLiteral("param"));
+    ASSERT_EQ(params.size(), channels);
+    EXPECT_EQ(params[0]["channel"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(params[0]["origin"].toString(), QStringLiteral("panel"));
+    EXPECT_EQ(params[0]["id"].toInt(), 3003);
+    EXPECT_EQ(params[0]["old_raw"].toInt(), before);
+    EXPECT_EQ(params[0]["new_raw"].toInt(), dragged);
+
+    // A take through the panel's sender, as the take dialogs send it.
+    const std::vector<int32_t> beforeTake = allParams(map);
+    takePreset(window->sender(), 1);
+    ASSERT_TRUE(waitFor([&] { return steps() == 2; }));
+    const std::vector<int32_t> taken = allParams(map);
+    ASSERT_NE(taken, beforeTake);
+    std::vector<QJsonObject> takes = journal(QStringLiteral("take"));
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_EQ(takes[0]["preset"].toInt(), 2);
+    EXPECT_GT(takes[0]["changed"].toInt(), 1);
+    EXPECT_EQ(journal(QStringLiteral("param")).size(), channels);  // the take wrote no parameter entries
+
+    // The menu shows both commands with their shortcuts.
+    auto *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
+    auto *redo = window->findChild<QAction *>(QStringLiteral("actionRedo"));
+    ASSERT_TRUE(undo && redo);
+    EXPECT_TRUE(window->popupMenu()->actions().contains(undo));
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    EXPECT_TRUE(undo->isEnabled());
+
+    // Undo the take: every value it changed goes back, and to the processor.
+    undoKey();
+    EXPECT_EQ(allParams(map), beforeTake);
+    EXPECT_EQ(steps(), 1);
+    // Undo the drag, then redo it.
+    undoKey();
+    EXPECT_EQ(map.getRaw(3003, 0), before);
+    redoKey();
+    EXPECT_EQ(map.getRaw(3003, 0), dragged);
+    EXPECT_TRUE(redo->isEnabled());
+
+    takes = journal(QStringLiteral("take"));
+    ASSERT_EQ(takes.size(), 2u);
+    EXPECT_TRUE(takes[1]["undo"].toBool());
+    params = journal(QStringLiteral("param"));
+    ASSERT_EQ(params.size(), 3 * channels);
+    EXPECT_TRUE(params[channels]["undo"].toBool());
+    EXPECT_EQ(params[channels]["new_raw"].toInt(), before);
+    EXPECT_TRUE(params[2 * channels]["redo"].toBool());
+
+    // The processor agrees: what it sends after a new log-in is what the panel shows.
+    ASSERT_TRUE(waitFor([&] { return !window->sendFlags().anyMarked(); }));
+    const std::vector<int32_t> shown = allParams(map);
+    map.setRaw(3003, 0, before, ORIGIN_PROCESSOR);
+    reconnect();
+    EXPECT_TRUE(waitFor([&] { return allParams(map) == shown; }));
+    // Same processor: the history stays.
+    EXPECT_TRUE(waitFor([&] { return window->history()->canUndo(); }));
+    const auto links = journal(QStringLiteral("link"));
+    ASSERT_GE(links.size(), 3u);
+    EXPECT_EQ(links[0]["state"].toString(), QStringLiteral("up"));
+    EXPECT_EQ(links[1]["state"].toString(), QStringLiteral("down"));
+}
+
+TEST_F(History, ProcessorChangeMeanwhileEndsTheUndoForThatValue)
+{
+    tcParamMap &map = window->paramMap();
+    dragKnob();
+    const int32_t dragged = map.getRaw(3003, 0);
+    ASSERT_TRUE(waitFor([&] { return steps() == 1 && !window->sendFlags().anyMarked(); }));
+
+    // Someone else sets the same value on the processor (channel A, to its minimum).
+    QProcess ctl;
+    ctl.start(QStringLiteral(RN38_BIN_DIR "/rn38ctl"),
+              {"--workdir", dir.path(), "--device", "DEMO", "--port", QString::number(sim->port()), "--timeout", "20",
+               "set", "3003", "0", "--channel", "A"});
+    ASSERT_TRUE(ctl.waitForFinished(30000));
+    ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return map.getRaw(3003, 0) != dragged; }));
+    const int32_t theirs = map.getRaw(3003, 0);
+
+    auto *note = window->findChild<QLabel *>(QStringLiteral("historyNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(waitFor([&] { return note->isVisible(); }));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("processor"))) << note->text().toStdString();
+
+    // Undo leaves their value alone.
+    undoKey();
+    QTest::qWait(100);
+    EXPECT_EQ(map.getRaw(3003, 0), theirs);
+
+    // The journal has rn38ctl's own entry and the panel's record of it.
+    ASSERT_TRUE(waitFor([&] {
+        for (const QJsonObject &o : journal(QStringLiteral("param")))
+            if (o["origin"].toString() == QStringLiteral("processor"))
+                return true;
+        return false;
+    }));
+    int fromCtl = 0, seen = 0;
+    for (const QJsonObject &o : journal(QStringLiteral("param"))) {
+        if (o["channel"].toString() != QStringLiteral("A"))
+            continue;  // under Stereo the panel shows channel B follow
+        fromCtl += o["origin"].toString() == QStringLiteral("ctl");
+        if (o["origin"].toString() == QStringLiteral("processor")) {
+            ++seen;
+            EXPECT_EQ(o["old_raw"].toInt(), dragged);
+            EXPECT_EQ(o["new_raw"].toInt(), theirs);
+        }
+    }
+    EXPECT_EQ(fromCtl, 1);
+    EXPECT_EQ(seen, 1);
+}
