@@ -15,6 +15,8 @@
 #include "../link/simprocess.h"
 
 #include <QAction>
+#include <QJsonDocument>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -262,4 +264,112 @@ TEST_F(History, ProcessorChangeMeanwhileEndsTheUndoForThatValue)
     }
     EXPECT_EQ(fromCtl, 1);
     EXPECT_EQ(seen, 1);
+}
+
+TEST_F(History, WheelBurstOnOneKnobIsOneStepAndAnotherKnobAnother)
+{
+    tcParamMap &map = window->paramMap();
+    tcPX7Bench *bench = window->bench();
+    bench->selectBlock(6);
+    auto wheel = [&](const char *id, int times) {
+        auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object(id));
+        ASSERT_NE(knob, nullptr);
+        const QPoint pt = knob->update_rect().center();
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent e(pt, window->mapToGlobal(pt), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+            QCoreApplication::sendEvent(window.get(), &e);
+            QTest::qWait(30);
+        }
+    };
+    const int32_t before = map.getRaw(3003, 0);
+    wheel("FILT_HPF_KNOB", 5);
+    const int32_t after = map.getRaw(3003, 0);
+    ASSERT_NE(after, before);
+    const int32_t lpfBefore = map.getRaw(3005, 0);
+    wheel("FILT_LPF_KNOB", 3);
+    ASSERT_NE(map.getRaw(3005, 0), lpfBefore);
+    ASSERT_TRUE(waitFor([&] { return steps() == 2; }));
+    undoKey();
+    EXPECT_EQ(map.getRaw(3005, 0), lpfBefore);
+    EXPECT_EQ(map.getRaw(3003, 0), after);
+    undoKey();
+    EXPECT_EQ(map.getRaw(3003, 0), before);
+}
+
+namespace {
+
+// The history on its own maps, no link: steps, their limit, the change of processor and
+// what never enters it.
+class HistoryUnit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        history = std::make_unique<rn38::PanelHistory>(params, globals, dir.path());
+        params.setChangeCallback([this](uint16_t id, uint16_t ch, int o) { history->paramChanged(id, ch, o); });
+        globals.setChangeCallback([this](uint16_t id, int o) { history->globalChanged(id, o); });
+        history->setLink(true, QStringLiteral("Air"));
+        history->flush();
+        QTest::qWait(1);
+    }
+    // One user change, made into its own step.
+    void change(uint16_t id, int32_t raw)
+    {
+        params.setRaw(id, 0, raw, ORIGIN_USER);
+        history->flush();
+    }
+    QTemporaryDir dir;
+    tcParamMap params;
+    tcGlobalMap globals;
+    std::unique_ptr<rn38::PanelHistory> history;
+};
+
+} // namespace
+
+TEST_F(HistoryUnit, KeepsAtLeastTwoHundredStepsAndUndoesThemInOrder)
+{
+    const int32_t first = params.getRaw(8003, 0);
+    const int lo = params.getRawMin(8003, 0), hi = params.getRawMax(8003, 0);
+    int32_t v = first;
+    for (int i = 0; i < 250; ++i) {
+        v = v == hi ? lo : v + 1;
+        change(8003, v);
+    }
+    EXPECT_GE(history->stack().count(), 200);
+    for (int i = 0; i < 250; ++i)
+        history->undo();
+    EXPECT_EQ(params.getRaw(8003, 0), first);
+    EXPECT_FALSE(history->canUndo());
+}
+
+TEST_F(HistoryUnit, AnotherProcessorClearsTheHistoryTheSameOneKeepsIt)
+{
+    change(8003, params.getRaw(8003, 0) + 3);
+    ASSERT_TRUE(history->canUndo());
+    history->setLink(false, QStringLiteral("Air"));
+    EXPECT_FALSE(history->canUndo());  // nothing is sent while off line
+    history->setLink(true, QStringLiteral("Air"));
+    EXPECT_TRUE(history->canUndo());
+    history->setLink(false, QStringLiteral("Air"));
+    history->setLink(true, QStringLiteral("Prod"));
+    EXPECT_EQ(history->stack().count(), 0);
+    EXPECT_EQ(history->journal()->device(), QStringLiteral("Prod"));
+}
+
+TEST_F(HistoryUnit, SecretsAreJournalledWithoutValuesAndNeverUndone)
+{
+    globals.setInt(GID_UCRC, 0x1234ABCD, ORIGIN_USER);
+    globals.setBool(GID_BYPASS_A, true, ORIGIN_USER);
+    history->flush();
+    const auto entries = rn38::readJournal(dir.path(), {QStringLiteral("Air"), {}, {}, QStringLiteral("global")}).entries;
+    ASSERT_EQ(entries.size(), 2u);
+    for (const QJsonObject &o : entries) {
+        const QByteArray text = QJsonDocument(o).toJson();
+        EXPECT_FALSE(text.contains(QByteArray::number(0x1234ABCD))) << text.toStdString();
+    }
+    // One step, the bypass only.
+    ASSERT_EQ(history->stack().count(), 1);
+    history->undo();
+    EXPECT_FALSE(globals.getBool(GID_BYPASS_A));
+    EXPECT_EQ(uint32_t(globals.getInt(GID_UCRC)), 0x1234ABCDu);
 }
