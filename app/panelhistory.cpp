@@ -190,6 +190,8 @@ void PanelHistory::process()
     }
     if (!broken.empty())
         breakChains(broken);
+    if (!m_online)
+        return;  // changes made off line reach no processor: neither steps nor entries
     if (!loaded.empty()) {
         // A preset file applied to the live settings: one step, like a take.
         commitGesture();
