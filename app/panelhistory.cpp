@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kBurstMaxMs = 5000;  // unasked changes that never pause are written at least this often
 constexpr int kNamesInNote = 3;
+constexpr qint64 kEchoMs = 5000;  // a row change this soon after our command for it is its answer
 
 } // namespace
 
@@ -61,6 +62,10 @@ PanelHistory::PanelHistory(tcParamMap &params, tcGlobalMap &globals, QString wor
         m_shadow[size_t(k)] = current(k);
 
     m_stack.setUndoLimit(kUndoLimit);
+    m_clock.start();
+    m_rowSentAt.fill(-kEchoMs);
+    for (tcPresetEntry &e : m_rows)
+        e.used = 0;
     connect(&m_stack, &QUndoStack::indexChanged, this, &PanelHistory::sig_state_changed);
     for (QTimer *t : {&m_gestureTimer, &m_takeTimer, &m_takeGiveUp, &m_burstTimer, &m_syncTimer})
         t->setSingleShot(true);
@@ -284,6 +289,10 @@ void PanelHistory::onFrame(const QByteArray &frame)
     if (!cmd)
         return;
     if (cmd->what != QStringLiteral("take")) {
+        const int first = cmd->fields.value(QStringLiteral("preset")).toInt() - 1;
+        const int count = cmd->fields.value(QStringLiteral("count")).toInt(1);
+        for (int i = std::max(0, first); i < std::min(first + count, tcPresetTable::kRows); ++i)
+            m_rowSentAt[size_t(i)] = m_clock.elapsed();
         write(JournalOrigin::Panel, cmd->what, cmd->fields);
         return;
     }
@@ -383,9 +392,14 @@ void PanelHistory::breakChains(const std::vector<int> &keys)
 
 void PanelHistory::apply(const Step &step, bool undo)
 {
-    for (const Change &c : step.changes) {
+    for (const Change &c : step.changes)
         setCurrent(c.key, undo ? c.oldValue : c.newValue);
-        m_shadow[size_t(c.key)] = current(c.key);
+    // What the maps changed on the way (the other channel under Stereo too) is this
+    // step's doing, not a new change; nothing else was pending (undo and redo flush).
+    for (int key = 0; key < kKeyCount; ++key) {
+        const KeyInfo &k = m_keys[size_t(key)];
+        if (k.global ? m_userGlobals.take(k.id) : m_userMarks.take(k.id, k.ch))
+            m_shadow[size_t(key)] = current(key);
     }
     const QString mark = undo ? QStringLiteral("undo") : QStringLiteral("redo");
     if (step.what == QStringLiteral("take")) {
@@ -480,6 +494,36 @@ void PanelHistory::setLink(bool online, const QString &device)
         m_syncTimer.stop();
     }
     Q_EMIT sig_state_changed();
+}
+
+void PanelHistory::presetsChanged(const tcPresetTable &table)
+{
+    const auto rows = table.snapshot();
+    // Off line the table is emptied, and the rows sent after a log-in are news to us
+    // rather than changes.
+    const bool report = m_online && !m_syncing;
+    for (int i = 0; i < tcPresetTable::kRows; ++i) {
+        const tcPresetEntry &was = m_rows[size_t(i)];
+        const tcPresetEntry &now = rows[size_t(i)];
+        const bool ours = m_clock.elapsed() - m_rowSentAt[size_t(i)] < kEchoMs;
+        if (report && !ours) {
+            const QJsonObject row{{"preset", i + 1}};
+            if (was.isOccupied() && !now.isOccupied()) {
+                write(JournalOrigin::Processor, QStringLiteral("clear"), row);
+            } else if (now.isOccupied() && (!was.isOccupied() || was.settingsCrc != now.settingsCrc)) {
+                write(JournalOrigin::Processor, QStringLiteral("store"),
+                      QJsonObject{{"preset", i + 1}, {"name", now.displayName()}});
+            } else if (now.isOccupied() && now.nameString() != was.nameString()) {
+                write(JournalOrigin::Processor, QStringLiteral("rename"),
+                      QJsonObject{{"preset", i + 1}, {"name", now.displayName()}});
+            }
+            if (now.isOccupied() && was.isOccupied() && now.lock != was.lock)
+                write(JournalOrigin::Processor, QStringLiteral("lock"),
+                      QJsonObject{{"preset", i + 1},
+                                  {"lock", now.lock == 0 ? "unlocked" : now.lock == 2 ? "factory" : "locked"}});
+        }
+        m_rows[size_t(i)] = now;
+    }
 }
 
 void PanelHistory::loginRefused(const QString &device)

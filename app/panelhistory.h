@@ -12,6 +12,7 @@
 
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
+#include "store/tcpresettable.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -65,6 +66,9 @@ public:
     // The link to `device` is online, or it is not (a change of device clears the
     // history). A log-in to `device` was refused.
     void setLink(bool online, const QString &device);
+    // The preset table changed: rows the processor changed without our command are
+    // journalled (store, clear, rename, lock with origin processor).
+    void presetsChanged(const tcPresetTable &table);
     void loginRefused(const QString &device);
 
     QUndoStack &stack() { return m_stack; }
@@ -143,6 +147,9 @@ private:
     QTimer m_burstTimer;
     QElapsedTimer m_burstAge;
     QTimer m_syncTimer;
+    std::array<tcPresetEntry, tcPresetTable::kRows> m_rows{};
+    std::array<qint64, tcPresetTable::kRows> m_rowSentAt{};  // when we last sent a command for the row
+    QElapsedTimer m_clock;
 };
 
 } // namespace rn38

@@ -164,6 +164,10 @@ tcApWidget::tcApWidget(const QString &startDir)
     connect(this, &tcApWidget::sig_status_text, m_history.get(), [this, currentName] {
         m_history->setLink(m_linkState == tcLinkState::Online, currentName());
     });
+    connect(this, &tcApWidget::sig_summary_changed, m_history.get(), [this] {
+        if (m_presets)
+            m_history->presetsChanged(*m_presets);
+    });
     connect(this, &tcApWidget::sig_connect_rejected, m_history.get(),
             [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
 

@@ -266,6 +266,29 @@ TEST_F(History, ProcessorChangeMeanwhileEndsTheUndoForThatValue)
     EXPECT_EQ(seen, 1);
 }
 
+TEST_F(History, PresetCommandsAreJournalledOnceByWhoeverGaveThem)
+{
+    // Ours: the panel's entry, and its echo from the processor is not a second one.
+    ASSERT_TRUE(window->presetTable().row(5).isOccupied());
+    clearPresets(window->sender(), 5, 1);
+    ASSERT_TRUE(waitFor([&] { return !window->presetTable().row(5).isOccupied(); }));
+    // Someone else's: rn38ctl's own entry and the panel's record of what the processor did.
+    ASSERT_TRUE(window->presetTable().row(6).isOccupied());
+    QProcess ctl;
+    ctl.start(QStringLiteral(RN38_BIN_DIR "/rn38ctl"), {"--workdir", dir.path(), "--device", "DEMO", "--port",
+                                                        QString::number(sim->port()), "presets", "clear", "7"});
+    ASSERT_TRUE(ctl.waitForFinished(30000));
+    ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !window->presetTable().row(6).isOccupied(); }));
+    ASSERT_TRUE(waitFor([&] { return journal(QStringLiteral("clear")).size() == 3; }));
+    QTest::qWait(200);
+    QStringList seen;
+    for (const QJsonObject &o : journal(QStringLiteral("clear")))
+        seen << QStringLiteral("%1 %2").arg(o["origin"].toString()).arg(o["preset"].toInt());
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"ctl 7", "panel 6", "processor 7"}));
+}
+
 TEST_F(History, WheelBurstOnOneKnobIsOneStepAndAnotherKnobAnother)
 {
     tcParamMap &map = window->paramMap();
