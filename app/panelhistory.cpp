@@ -76,7 +76,12 @@ PanelHistory::PanelHistory(tcParamMap &params, tcGlobalMap &globals, QString wor
         else
             commitGesture();
     });
-    connect(&m_takeTimer, &QTimer::timeout, this, &PanelHistory::finishTake);
+    connect(&m_takeTimer, &QTimer::timeout, this, [this] {
+        // The values may come in several messages before the active preset's number;
+        // a quiet spell before that number is not the end (the give-up timer is).
+        if (m_takeActiveSeen)
+            finishTake();
+    });
     connect(&m_takeGiveUp, &QTimer::timeout, this, &PanelHistory::finishTake);
     connect(&m_burstTimer, &QTimer::timeout, this, &PanelHistory::finishBurst);
     connect(&m_syncTimer, &QTimer::timeout, this, &PanelHistory::endSync);
@@ -225,6 +230,8 @@ void PanelHistory::processorChange(int key, int32_t oldValue, int32_t newValue)
         return;
     }
     if (m_takePreset) {
+        if (m_keys[size_t(key)].global && m_keys[size_t(key)].id == GID_ACT_PRST)
+            m_takeActiveSeen = true;
         merge(m_take, c);
         m_takeTimer.start(m_timing.takeQuietMs);
         return;
@@ -301,6 +308,7 @@ void PanelHistory::onFrame(const QByteArray &frame)
         finishTake();
     m_takePreset = cmd->fields.value(QStringLiteral("preset")).toInt() - 1;
     m_take.clear();
+    m_takeActiveSeen = false;
     m_takeGiveUp.start(m_timing.takeGiveUpMs);
 }
 

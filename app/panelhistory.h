@@ -46,7 +46,7 @@ public:
     {
         int gestureIdleMs = 600;  // a wheel burst or typed value ends after this quiet
         int processorQuietMs = 500;  // unasked processor changes are gathered until this quiet
-        int takeQuietMs = 400;       // a take's answer is complete after this quiet
+        int takeQuietMs = 400;       // a take's answer is complete this long after the active preset came
         int takeGiveUpMs = 4000;     // a take with no answer ends after this
         int syncQuietMs = 700;       // the state sent after a log-in ends after this quiet
     };
@@ -80,6 +80,8 @@ public:
     // Runs what is pending now: posted changes, then closes the open step.
     void flush();
     Journal *journal() { return m_journal.get(); }
+    // True from a link's start until the state the processor sends after the log-in is in.
+    bool syncing() const { return m_syncing; }
     const QString &device() const { return m_device; }
 
 Q_SIGNALS:
@@ -141,6 +143,7 @@ private:
     QTimer m_gestureTimer;
     std::optional<int> m_takePreset;  // 0-based slot of the take in flight
     std::map<int, Change> m_take;
+    bool m_takeActiveSeen = false;  // the processor reported the new active preset
     QTimer m_takeTimer;
     QTimer m_takeGiveUp;
     std::map<int, Change> m_burst;

@@ -86,8 +86,7 @@ protected:
         window->history()->setTiming(t);
         ASSERT_TRUE(waitFor([&] { return window->isOnline() && window->presetTable().row(1).used != 0; }));
         // The state sent after the log-in is in and over.
-        ASSERT_TRUE(waitFor([&] { return window->history()->canUndo() == false; }));
-        QTest::qWait(400);
+        ASSERT_TRUE(waitFor([&] { return !window->history()->syncing(); }));
     }
 
     void TearDown() override
@@ -208,7 +207,7 @@ TEST_F(History, DragAndTakeUndoAndRedoReachTheProcessorAndTheJournal)
     const std::vector<int32_t> shown = allParams(map);
     map.setRaw(3003, 0, before, ORIGIN_PROCESSOR);
     reconnect();
-    EXPECT_TRUE(waitFor([&] { return allParams(map) == shown; }));
+    EXPECT_TRUE(waitFor([&] { return allParams(map) == shown && !window->history()->syncing(); }));
     // Same processor: the history stays.
     EXPECT_TRUE(waitFor([&] { return window->history()->canUndo(); }));
     const auto links = journal(QStringLiteral("link"));
