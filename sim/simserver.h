@@ -37,6 +37,7 @@ struct tcSimOptions
     int stallFlash = -1;          // no reply to this block number; 0: no final "done"
     bool garbage = false;         // junk bytes between frames
     int chunk = 0;                // split what is sent into writes of this many bytes
+    int alterStore = 0;           // parameter id moved one step (channel A) in every stored preset
 };
 
 class tcSimServer final : public QObject
