@@ -46,9 +46,10 @@ std::optional<JournalCommand> describeSentFrame(std::span<const uint8_t> frame);
 
 namespace rn38 {
 
-// A sender that hands every frame to `inner` and then shows it to `observe` (on the
-// sending thread; frames the inner sender refused are not shown). Both are looked up at
-// each send, so the inner transport may come and go.
+// A sender that shows every frame to `observe` and then hands it to `inner`, both on the
+// sending thread. Shown first, so that nothing the processor answers can be seen before
+// the command itself; with no inner sender a frame is neither shown nor sent. The inner
+// sender is looked up at each send, so the transport may come and go.
 class ObservedSender final : public tcMsgSender
 {
 public:
@@ -58,10 +59,11 @@ public:
     int send(const uint8_t *bytes, int count) override
     {
         tcMsgSender *s = m_inner ? m_inner() : nullptr;
-        const int sent = s ? s->send(bytes, count) : -1;
-        if (sent > 0 && m_observe)
+        if (!s)
+            return -1;
+        if (m_observe)
             m_observe(std::span<const uint8_t>(bytes, std::size_t(count)));
-        return sent;
+        return s->send(bytes, count);
     }
 
 private:

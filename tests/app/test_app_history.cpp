@@ -83,6 +83,7 @@ protected:
         t.processorQuietMs = 250;
         t.takeQuietMs = 300;
         t.syncQuietMs = 300;
+        t.takeGiveUpMs = 12000;  // a loaded machine may answer a take slowly
         window->history()->setTiming(t);
         ASSERT_TRUE(waitFor([&] { return window->isOnline() && window->presetTable().row(1).used != 0; }));
         // The state sent after the log-in is in and over.
@@ -127,6 +128,15 @@ protected:
         return rn38::readJournal(dir.path(), {QStringLiteral("DEMO"), {}, {}, what}).entries;
     }
 
+    // Every entry as "origin what", for failure messages.
+    QString journalText()
+    {
+        QStringList out;
+        for (const QJsonObject &o : journal({}))
+            out << o["origin"].toString() + ' ' + o["what"].toString() + ' ' + o["state"].toString();
+        return QStringLiteral("steps %1; journal: %2").arg(steps()).arg(out.join(", "));
+    }
+
     // The processor's own values, as it sends them after a new log-in.
     void reconnect()
     {
@@ -164,7 +174,7 @@ TEST_F(History, DragAndTakeUndoAndRedoReachTheProcessorAndTheJournal)
     // A take through the panel's sender, as the take dialogs send it.
     const std::vector<int32_t> beforeTake = allParams(map);
     takePreset(window->sender(), 1);
-    ASSERT_TRUE(waitFor([&] { return steps() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return steps() == 2; }, 15000)) << journalText().toStdString();
     const std::vector<int32_t> taken = allParams(map);
     ASSERT_NE(taken, beforeTake);
     std::vector<QJsonObject> takes = journal(QStringLiteral("take"));
