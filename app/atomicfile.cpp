@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -10,6 +9,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -19,10 +19,23 @@ bool syncToDisk(QFile &file)
 {
 #if defined(_WIN32)
     return _commit(file.handle()) == 0;
-#elif defined(__APPLE__)
-    return ::fsync(file.handle()) == 0;
 #else
-    return ::fdatasync(file.handle()) == 0;
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Makes a finished rename durable: the folder's entry is synced too. Best effort, as
+// some file systems refuse to sync a folder; the rename itself has already succeeded.
+void syncFolder(const QString &folder)
+{
+#if !defined(_WIN32)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
 #endif
 }
 
@@ -38,49 +51,105 @@ bool replaceFile(const QString &from, const QString &to)
 #endif
 }
 
-// Creates a fresh temporary file beside `target` (never an existing one).
-bool openTemporary(const QFileInfo &target, QFile &tmp)
+// A file the user made read-only stays as it is, whoever runs the program (permission
+// bits bind root only through this check).
+bool isReadOnly(const QFileInfo &target)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = target.absolutePath() + QLatin1String("/.") + target.fileName()
-            + QLatin1String(".tmp") + QString::number(QRandomGenerator::global()->generate(), 36);
-        tmp.setFileName(name);
-        if (tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (QFileInfo::exists(name))
-            continue; // name taken: try another
-        return false;  // folder missing or not writable
-    }
-    return false;
+    constexpr auto anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !target.isWritable() || !(target.permissions() & anyWrite);
 }
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes)
+tcAtomicFile::tcAtomicFile(const QString &path)
 {
     QFileInfo target(path);
     // Replace the file a symbolic link points at, not the link.
     if (target.isSymLink())
         target = QFileInfo(target.symLinkTarget());
+    m_target = target.absoluteFilePath();
+}
 
-    QFile tmp;
-    if (!openTemporary(target, tmp))
-        return false;
+tcAtomicFile::~tcAtomicFile()
+{
+    if (!m_committed && !m_tmp.fileName().isEmpty()) {
+        m_tmp.close();
+        m_tmp.remove();
+    }
+}
 
+bool tcAtomicFile::fail(const QString &why)
+{
+    if (!m_failed)
+        m_error = why;
+    m_failed = true;
+    return false;
+}
+
+bool tcAtomicFile::open()
+{
+    const QFileInfo target(m_target);
+    if (target.isDir())
+        return fail(QStringLiteral("%1 is a folder").arg(m_target));
+    if (target.exists() && isReadOnly(target))
+        return fail(QStringLiteral("%1 is read-only").arg(m_target));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = target.absolutePath() + QLatin1String("/.") + target.fileName()
+            + QLatin1String(".tmp") + QString::number(QRandomGenerator::global()->generate(), 36);
+        m_tmp.setFileName(name);
+        if (m_tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        if (!QFileInfo::exists(name))
+            break; // folder missing or not writable
+    }
+    m_tmp.setFileName(QString());
+    return fail(QStringLiteral("cannot create a file in %1").arg(target.absolutePath()));
+}
+
+bool tcAtomicFile::write(const char *data, qint64 size)
+{
+    if (m_failed || !m_tmp.isOpen())
+        return fail(QStringLiteral("cannot write %1").arg(m_target));
+    if (size > 0 && m_tmp.write(data, size) != size)
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_target, m_tmp.errorString()));
+    return true;
+}
+
+bool tcAtomicFile::commit()
+{
+    if (m_failed || !m_tmp.isOpen())
+        return fail(QStringLiteral("cannot write %1").arg(m_target));
+    // Writes made through device() report here.
+    if (m_tmp.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_target, m_tmp.errorString()));
+    if (!m_tmp.flush() || !syncToDisk(m_tmp))
+        return fail(QStringLiteral("cannot write %1 to disk").arg(m_target));
+    const QFileInfo target(m_target);
+    if (target.exists() && !m_tmp.setPermissions(target.permissions()))
+        return fail(QStringLiteral("cannot keep the permissions of %1").arg(m_target));
+    m_tmp.close();
+    if (m_tmp.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_target, m_tmp.errorString()));
+    if (!replaceFile(m_tmp.fileName(), m_target))
+        return fail(QStringLiteral("cannot replace %1").arg(m_target));
+    m_committed = true;
+    syncFolder(target.absolutePath());
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, tcLineEnds lineEnds, QString *error)
+{
+    tcAtomicFile out(path);
 #if defined(_WIN32)
     QByteArray data = bytes;
-    data.replace("\n", "\r\n");
+    if (lineEnds == tcLineEnds::Text)
+        data.replace("\n", "\r\n");
 #else
+    Q_UNUSED(lineEnds);
     const QByteArray &data = bytes;
 #endif
-    bool ok = tmp.write(data) == data.size() && tmp.flush() && syncToDisk(tmp);
-    if (ok && target.exists())
-        ok = tmp.setPermissions(QFile::permissions(target.absoluteFilePath()));
-    tmp.close();
-    ok = ok && tmp.error() == QFileDevice::NoError;
-
-    ok = ok && replaceFile(tmp.fileName(), target.absoluteFilePath());
-    if (!ok)
-        tmp.remove();
+    const bool ok = out.open() && out.write(data) && out.commit();
+    if (!ok && error)
+        *error = out.errorString();
     return ok;
 }

@@ -1,9 +1,11 @@
 // rn38: the RN38 remote front panel.
+#include "app/atomicfile.h"
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
 #include "tools/skincheck/skincheck.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +53,12 @@ int main(int argc, char **argv)
                                   QStringLiteral("With --quit-after: save the window as a PNG in FILE "
                                                  "just before closing."),
                                   QStringLiteral("FILE"));
+    QCommandLineOption scale(QStringLiteral("scale"),
+                             QStringLiteral("Show the panel at FACTOR times its size for this run (for example "
+                                            "1.5; 0.25 to 4), in place of the saved \"Scale\" choice."),
+                             QStringLiteral("FACTOR"));
     parser.addOption(workdir);
+    parser.addOption(scale);
     parser.addOption(checkSkin);
     parser.addOption(quitAfter);
     parser.addOption(screenshot);
@@ -60,6 +67,18 @@ int main(int argc, char **argv)
     if (parser.isSet(checkSkin)) {
         QTextStream out(stdout);
         return rn38CheckSkin(parser.value(checkSkin), out);
+    }
+
+    int scalePercent = 0;
+    if (parser.isSet(scale)) {
+        bool ok = false;
+        const double f = parser.value(scale).toDouble(&ok);
+        if (!ok || !(f >= 0.25 && f <= 4.0)) {
+            std::fprintf(stderr, "rn38: --scale wants a factor from 0.25 to 4, not %s\n",
+                         qPrintable(parser.value(scale)));
+            return 2;
+        }
+        scalePercent = int(f * 100.0 + 0.5);
     }
 
     if (parser.isSet(workdir)) {
@@ -80,6 +99,10 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     auto window = std::make_unique<PX7Widget>(QDir::currentPath());
+    if (scalePercent) {
+        window->setUserScale(scalePercent, false);
+        window->slot_centerMenu();
+    }
     window->show();
     splash->finish(window.get());
     splash.reset();
@@ -89,8 +112,13 @@ int main(int argc, char **argv)
         const QString shot = parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath()
                                                       : QString();
         QTimer::singleShot(ms, window.get(), [w = window.get(), shot] {
-            if (!shot.isEmpty() && !w->grab().save(shot, "PNG"))
-                std::fprintf(stderr, "rn38: cannot write %s\n", qPrintable(shot));
+            if (!shot.isEmpty()) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!w->grab().save(&buffer, "PNG") || !writeFileAtomically(shot, png, tcLineEnds::Binary))
+                    std::fprintf(stderr, "rn38: cannot write %s\n", qPrintable(shot));
+            }
             w->close();
         });
     }

@@ -122,7 +122,10 @@ void tcApWidget::slot_preset_save()
         return;
     const int index = dlg.number - 1;
     const tcPresetEntry row = m_presets->row(index);
-    if (!row.isOccupied() || row.lock == 0)
+    const bool writable = !row.isOccupied() || row.lock == 0;
+    if (writable && (!presetdlg::confirmSlotOverwrite(this, index, row) || m_shutDown))
+        return;
+    if (writable)
         savePresetToProcessor(sender(), *m_params, index, dlg.name);
     else
         rn38::information(this, title, QStringLiteral("Preset is locked. Unable to save."));

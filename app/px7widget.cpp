@@ -93,11 +93,13 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
     models.ini = &settings();
     models.window = this;
     auto *bench = new tcPX7Bench(this, folder, models);
+    bench->set_pixel_ratio(skin_pixel_ratio());
     const bool loaded = bench->load_skin() == 0 && m_skinReports.isEmpty();
     for (const std::string &p : bench->problems())
         m_skinReports << QString::fromStdString(p);
     bench->layoutWindow();
     set_master(bench);
+    fitToScreen();
     setBench(bench);
 
     if (tcControlGroupMain *main = bench->mainGroup()) {

@@ -33,7 +33,7 @@ public:
 
 public Q_SLOTS:
     void slot_choose_skin() override;
-    void slot_fppasswd_dlg();
+    void slot_fppasswd_dlg() override;
     void slot_map_settings_dirty() override;
     void slot_gui_settings_dirty() override;
     void slot_map_globals_dirty() override;

@@ -29,14 +29,19 @@
 #include "store/tcquicksave.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -154,6 +159,7 @@ tcApWidget::tcApWidget(const QString &startDir)
     setDeviceText(device, 0);
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
     m_actions[ActOnline]->setChecked(m_onlineMode);
+    setUserScale(m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 100), false);
 
     rn38::installHistoryUi(*this, *m_menu, *m_history);
     // The history follows the link through the status changes (always on the GUI thread).
@@ -175,8 +181,32 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
     slot_centerMenu();
 
+    // Before anything else may report: what the settings and device files left out.
+    QMetaObject::invokeMethod(this, &tcApWidget::reportFileProblems, Qt::QueuedConnection);
     Q_EMIT sig_preset_pkg_install();
     Q_EMIT sig_startup_connect();
+}
+
+void tcApWidget::reportFileProblems()
+{
+    if (m_shutDown)
+        return;
+    QStringList problems = m_settings->problems();
+    for (int i = 0; i < m_devices->count(); ++i)
+        problems += m_devices->entryAt(i)->file().problems();
+    if (!problems.isEmpty())
+        rn38::information(this, QStringLiteral("Settings"),
+                          QStringLiteral("Some settings were left out:\n") + problems.join(QLatin1Char('\n')));
+}
+
+void tcApWidget::saveSettings()
+{
+    if (m_settings->save() || m_settingsUnsavedShown || m_shutDown)
+        return;
+    // Once a run: every later change fails the same way.
+    m_settingsUnsavedShown = true;
+    rn38::information(this, QStringLiteral("Settings"),
+                      QStringLiteral("The settings cannot be saved:\n") + m_settings->saveError());
 }
 
 tcApWidget::~tcApWidget()
@@ -194,6 +224,15 @@ void tcApWidget::createMenu()
     QMenu *file = m_menu->addMenu(QStringLiteral("File"));
     add(file, ActAbout, "About...", &tcApWidget::slot_about);
     add(file, ActCenter, "Center Window", &tcApWidget::slot_centerMenu);
+    m_scaleMenu = file->addMenu(QStringLiteral("Scale"));
+    auto *scales = new QActionGroup(m_scaleMenu);
+    for (int percent : kScaleChoices) {
+        QAction *a = m_scaleMenu->addAction(QStringLiteral("%1 %").arg(percent));
+        a->setCheckable(true);
+        a->setData(percent);
+        scales->addAction(a);
+        connect(a, &QAction::triggered, this, [this, percent] { setUserScale(percent, true); });
+    }
     add(file, ActChooseSkin, "Choose Skin...", &tcApWidget::slot_choose_skin);
     file->addSeparator();
     add(file, ActExit, "Exit", &tcApWidget::slot_exitMenu);
@@ -204,6 +243,7 @@ void tcApWidget::createMenu()
     add(hw, ActOnline, "On-Line Mode...", &tcApWidget::slot_menu_on_line);
     m_actions[ActOnline]->setCheckable(true);
     add(hw, ActLoginPassword, "Login Password...", &tcApWidget::slot_password_dlg);
+    add(hw, ActFrontPanelPassword, "Front Panel Password...", &tcApWidget::slot_fppasswd_dlg);
     hw->addSeparator();
     add(hw, ActVersion, "Version...", &tcApWidget::slot_version_dlg);
     hw->addSeparator();
@@ -292,7 +332,9 @@ tcVersionInfo tcApWidget::version() const
 
 void tcApWidget::resetVersion()
 {
-    storeVersion(tcVersionInfo{});
+    // Forgetting is not a reply: an open version dialog keeps asking.
+    std::lock_guard lock(m_versionMutex);
+    m_version = tcVersionInfo{};
 }
 
 void tcApWidget::storeVersion(const tcVersionInfo &info)
@@ -374,7 +416,7 @@ void tcApWidget::setOnlineMode(bool wanted)
     if (m_bench)
         benchOnlineCheck(wanted);
     m_settings->setInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), wanted ? 1 : 0);
-    m_settings->save();
+    saveSettings();
 
     // Pending or Online here: a link is being dropped (now, or by an earlier
     // call whose report is still queued).
@@ -462,6 +504,11 @@ void tcApWidget::slot_connect_rejected()
     if (!m_bench || m_loginDialogOpen)
         return;
     tcPswdEntryDlg dlg(this, false);
+    if (const tcDeviceEntry *device = m_devices->currentEntry())
+        dlg.setReason(QStringLiteral("The processor \"%1\" (%2) refused the log-in password.")
+                          .arg(device->nameText(), device->address()));
+    else
+        dlg.setReason(QStringLiteral("The processor refused the log-in password."));
     m_loginDialogOpen = true;
     const int answer = dlg.exec();
     m_loginDialogOpen = false;
@@ -582,11 +629,60 @@ void tcApWidget::slot_about()
 
 void tcApWidget::slot_centerMenu()
 {
+    placeOnScreen(true);
+}
+
+void tcApWidget::placeOnScreen(bool centre)
+{
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect avail = screen->availableGeometry();
-    move(avail.center() - rect().center());
+    QPoint at = centre ? avail.center() - rect().center() : pos();
+    // The top-left corner stays on the screen even for a window larger than
+    // it, so the drag band and the menu remain in reach.
+    at.setX(std::max(avail.left(), std::min(at.x(), avail.right() + 1 - width())));
+    at.setY(std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - height())));
+    move(at);
+}
+
+void tcApWidget::setUserScale(int percent, bool save)
+{
+    m_userScale = std::clamp(percent, 25, 400);
+    if (m_scaleMenu)
+        for (QAction *a : m_scaleMenu->actions())
+            a->setChecked(a->data().toInt() == m_userScale);
+    if (save && m_settings) {
+        m_settings->setInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), m_userScale);
+        m_settings->save();
+    }
+    fitToScreen();
+}
+
+void tcApWidget::fitToScreen()
+{
+    qreal scale = m_userScale / 100.0;
+    const QSize skin = skin_size();
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen && skin.isValid() && !skin.isEmpty()) {
+        const QRect avail = screen->availableGeometry();
+        scale = std::min({scale, qreal(avail.width()) / skin.width(), qreal(avail.height()) / skin.height()});
+    }
+    set_skin_scale(scale);
+    placeOnScreen(false);
+}
+
+void tcApWidget::showEvent(QShowEvent *e)
+{
+    tcZUZadWidget::showEvent(e);
+    // A move to another screen fits the panel to that screen.
+    if (!m_screenWatched && windowHandle()) {
+        m_screenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            fitToScreen();
+            refresh_pixel_ratio();
+        });
+    }
 }
 
 void tcApWidget::slot_choose_skin()
@@ -615,7 +711,7 @@ bool tcApWidget::chooseSkin()
     m_skinIsFile = dlg.chosen_is_file();
     m_settings->setInt(QStringLiteral("SKIN"), QStringLiteral("file"), m_skinIsFile ? 1 : 0);
     m_settings->setText(QStringLiteral("SKIN"), QStringLiteral("name"), m_skinName);
-    m_settings->save();
+    saveSettings();
     return true;
 }
 
@@ -647,7 +743,7 @@ void tcApWidget::slot_device_dlg()
     const QString name = m_devices->currentEntry() ? m_devices->currentEntry()->nameText()
                                                    : QStringLiteral("????????");
     m_settings->setText(QStringLiteral("DEVICE"), QStringLiteral("name"), name);
-    m_settings->save();
+    saveSettings();
     setDeviceText(name, 0);
 }
 
@@ -682,11 +778,10 @@ void tcApWidget::slot_version_dlg()
     if (!requireOnline(QStringLiteral("RN38 Version")))
         return;
     tcVersionDlg dlg(this);
+    // The dialog reads "Querying version info..." until the processor answers
+    // this query; a version kept from earlier is not shown as the answer.
     connect(this, &tcApWidget::sig_recv_version, &dlg, &tcVersionDlg::slot_recv_version,
             Qt::QueuedConnection);
-    const tcVersionInfo v = version();
-    dlg.slot_recv_version(int(v.major), int(v.minor), int(v.build), QString::fromLatin1(v.text1),
-                          QString::fromLatin1(v.text2), QString::fromLatin1(v.text3));
     sendVersionQuery(sender());
     dlg.exec();
 }
@@ -752,6 +847,13 @@ void tcApWidget::shutdown()
     }
     if (m_presetState)
         delete m_presetState->takeWindow.data();
+    // A modal dialog still open runs its own event loop further down the stack
+    // and works on the models freed below: every open dialog of this window ends
+    // now, the innermost first, and its caller finds the window shut down.
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->isVisible())
+            (*it)->reject();
     m_aboutSplash.reset();
     delete m_menu;
     m_menu = nullptr;

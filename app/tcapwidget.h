@@ -49,7 +49,7 @@ public:
     // Actions of the pop-up menu, one each.
     enum Action {
         ActAbout, ActCenter, ActChooseSkin, ActExit, ActDevices, ActOnline, ActLoginPassword,
-        ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
+        ActFrontPanelPassword, ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
         ActionCount
     };
 
@@ -126,6 +126,18 @@ public:
     // Shows the pop-up menu at a global position.
     void show_context_menu(int global_x, int global_y) override;
 
+    // The user's scale of the panel in percent (OPTIONS/SCALE; the "Scale"
+    // menu offers kScaleChoices, --scale any value in [25, 400]). The panel
+    // shows at this scale unless the screen is smaller: then it shrinks to
+    // the screen's available area.
+    static constexpr std::array<int, 4> kScaleChoices{100, 125, 150, 200};
+    void setUserScale(int percent, bool save);
+    int userScale() const { return m_userScale; }
+    // Applies the user scale, reduced to fit the screen, and moves the window
+    // back onto the screen where it stands out.
+    void fitToScreen();
+    QMenu *scaleMenu() const { return m_scaleMenu; }
+
     // tcLinkEvents (receive thread).
     void storeVersion(const tcVersionInfo &info) override;
     void loginResult(uint16_t result) override;
@@ -165,6 +177,8 @@ public Q_SLOTS:
     void slot_menu_on_line();
     void slot_startup_connect();
     void slot_password_dlg();
+    // The front-panel password needs the processor screen's models (PX7Widget).
+    virtual void slot_fppasswd_dlg() {}
     void slot_version_dlg();
     void slot_swup_dlg();
     void slot_panel_dlg();
@@ -195,6 +209,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     // Installs a new bench (null removes it); the host owns it.
     void setBench(tcPX7Bench *bench);
     // Writes the three status texts to the bench.
@@ -229,7 +244,14 @@ private:
 
     void createMenu();
     void createTimers();
+    // Moves the window into the available area of its screen, centred or
+    // from where it stands.
+    void placeOnScreen(bool centre);
     void shutdown();
+    // Saves the settings file; the first failure of a run is shown to the user.
+    void saveSettings();
+    // Shows what the settings and device files left out when they were read.
+    void reportFileProblems();
     static void onTcpData(void *context, const uint8_t *bytes, int count);
     static void onTcpStatus(void *context, int status);
 
@@ -255,7 +277,10 @@ private:
     tcLinkModels m_linkModels;
 
     QMenu *m_menu = nullptr;
+    QMenu *m_scaleMenu = nullptr;
     std::array<QAction *, ActionCount> m_actions{};
+    int m_userScale = 100;
+    bool m_screenWatched = false;
     QTimer *m_meterTimer = nullptr;
     QTimer *m_animateTimer = nullptr;
     QTimer *m_pingTimer = nullptr;
@@ -279,4 +304,5 @@ private:
     tcFileDownloader *m_downloader = nullptr;
 
     bool m_shutDown = false;
+    bool m_settingsUnsavedShown = false;
 };

@@ -3,7 +3,11 @@
 // version drawn over it in three centred bands. Shown by the entry while the
 // main window is built, and again by "About...". GUI thread only.
 
+#include <QFont>
+#include <QRect>
 #include <QSplashScreen>
+
+#include <array>
 
 class tcSplash : public QSplashScreen
 {
@@ -15,6 +19,11 @@ public:
     static QString nameText();
     static QString versionText();
     static QString extraText();
+    // Where the three lines go on a picture `width` wide: full-width bands,
+    // one below the other, each as tall as its font's line.
+    static std::array<QRect, 3> lineBands(int width);
+    static QFont nameFont();
+    static QFont bodyFont();
 
 protected:
     void drawContents(QPainter *painter) override;

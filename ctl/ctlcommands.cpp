@@ -39,6 +39,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char *kProgram = "rn38ctl";
@@ -307,9 +309,20 @@ struct Target
     QString label;                   // "Studio1 (10.0.0.5:55889)"
 };
 
+// What a settings or device file left out when it was read (too large, names it cannot
+// hold); the command goes on with what was read.
+void warnFileProblems(const Ctx &c, const tcIniFile &file)
+{
+    for (const QString &p : file.problems())
+        warn(c, p);
+}
+
 std::unique_ptr<tcDeviceList> openDevices(const Ctx &c)
 {
-    return std::make_unique<tcDeviceList>(c.path("maps"), c.path("presets/archive"));
+    auto devices = std::make_unique<tcDeviceList>(c.path("maps"), c.path("presets/archive"));
+    for (int i = 0; i < devices->count(); ++i)
+        warnFileProblems(c, devices->entryAt(i)->file());
+    return devices;
 }
 
 // The device the program has chosen (PX7QT.ini DEVICE/name, as the program reads it).
@@ -391,6 +404,25 @@ int sessionFailure(const Ctx &c, tcCtlResult r, const Target &t, const QString &
     return CTL_EXIT_FAILED;
 }
 
+// The permissions a new folder gets from the process's umask.
+QFile::Permissions folderPermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0777 & ~mask;
+    QFile::Permissions p;
+    const std::pair<mode_t, QFile::Permissions> bits[] = {
+        {S_IRUSR, QFile::ReadOwner | QFile::ReadUser}, {S_IWUSR, QFile::WriteOwner | QFile::WriteUser},
+        {S_IXUSR, QFile::ExeOwner | QFile::ExeUser},   {S_IRGRP, QFile::ReadGroup},
+        {S_IWGRP, QFile::WriteGroup},                  {S_IXGRP, QFile::ExeGroup},
+        {S_IROTH, QFile::ReadOther},                   {S_IWOTH, QFile::WriteOther},
+        {S_IXOTH, QFile::ExeOther}};
+    for (const auto &[bit, perm] : bits)
+        if (mode & bit)
+            p |= perm;
+    return p;
+}
+
 QDeadlineTimer deadlineFor(const Ctx &c, double fallbackSeconds)
 {
     const double s = c.timeout >= 0 ? c.timeout : fallbackSeconds;
@@ -436,11 +468,15 @@ int connectSession(const Ctx &c, Target &t, tcCtlSession &s, bool sync = true)
 {
     if (const int rc = resolveTarget(c, t, s.deadline()))
         return rc;
+    const tcIniFile settings(c.path("PX7QT.ini"));
+    warnFileProblems(c, settings);
+    // Reading the files counts against the time limit like every wait.
+    if (s.deadline().hasExpired())
+        return sessionFailure(c, tcCtlResult::Timeout, t, "while reading the settings and device files");
     tcCtlResult r = s.open(t.address.toStdString(), c.port);
     if (r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "while connecting");
 
-    const tcIniFile settings(c.path("PX7QT.ini"));
     if (settings.getInt("DEVICE", "forceconnect", 0) == 0) {
         // The password text never stays: only its word is kept.
         uint32_t word = 0xFFFFFFFFu;
@@ -1112,6 +1148,9 @@ int presetsBackup(const Ctx &c, const QStringList &args)
                                 .arg(t.label, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     if (!writeFileAtomically(QDir(tmp.path()).filePath(kBackupListingName), formatListing(listing, comment)))
         return fail(c, CTL_EXIT_FILE, "cannot write the listing; nothing was kept");
+    // A temporary folder is private; the backup is made like any folder, by the umask.
+    if (!QFile::setPermissions(tmp.path(), folderPermissions()))
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot set the permissions of %1").arg(tmp.path()));
     // The finished folder takes DIR's place in one rename (an empty DIR goes first).
     if (dest.exists() && !QDir().rmdir(dest.absoluteFilePath()))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot replace the empty folder %1").arg(dest.absoluteFilePath()));

@@ -183,6 +183,9 @@ tcCtlResult tcCtlSession::open(const std::string &address, uint16_t port)
     cb.context = this;
     cb.onData = &tcCtlSession::onData;
     cb.onStatus = &tcCtlSession::onStatus;
+    // Time already spent (reading files) is not the processor's silence.
+    if (m_deadline.hasExpired())
+        return tcCtlResult::Timeout;
     m_tcp = std::make_unique<tcQTcpClient>(address, port, cb);
     // One attempt: a failure is reported at once instead of retrying until the deadline.
     const tcCtlResult r = waitUntil([this] { return m_up.load() || m_failedAttempts.load() > 0; });

@@ -3,6 +3,7 @@
 #include "gui_display.h"
 #include "gui_image.h"
 #include "tcbench.h"
+#include "tczuzadwidget.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -303,7 +304,7 @@ void tcGuiCombo::release(int, int)
                 if (m_popup)
                     m_popup->close();
                 m_popup = new tcComboPopup(this, m_parent);
-                m_popup->move(m_parent->mapToGlobal(QPoint(m_x, m_y + m_h)));
+                m_popup->move(guiSkinToGlobal(m_parent, QPoint(m_x, m_y + m_h)));
                 m_popup->show();
             }
         }

@@ -1,6 +1,7 @@
 #include "gui_display.h"
 
 #include "tcbench.h"
+#include "tczuzadwidget.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,10 +13,18 @@
 #include <QVBoxLayout>
 
 tcDisplayEditDlg::tcDisplayEditDlg(QWidget *parent, const QString &units, const QString &pattern)
-    : QDialog(parent), m_edit(new QLineEdit(this))
+    : QDialog(parent), m_edit(new QLineEdit(this)), m_info(new QLabel(this)), m_message(new QLabel(this))
 {
     setModal(true);
     m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_edit));
+    for (QLabel *l : {m_info, m_message}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->hide();
+    }
+    m_info->setObjectName(QStringLiteral("entry_info"));
+    m_message->setObjectName(QStringLiteral("entry_message"));
+    m_message->setStyleSheet(QStringLiteral("color: #b00000;"));
     auto *row = new QHBoxLayout;
     row->addWidget(m_edit);
     row->addWidget(new QLabel(units, this));
@@ -26,14 +35,50 @@ tcDisplayEditDlg::tcDisplayEditDlg(QWidget *parent, const QString &units, const 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *col = new QVBoxLayout(this);
+    col->addWidget(m_info);
     col->addLayout(row);
+    col->addWidget(m_message);
     col->addWidget(buttons);
 }
 
 QString tcDisplayEditDlg::text() const { return m_edit->text(); }
 
+void tcDisplayEditDlg::set_info(const QString &info)
+{
+    m_info->setText(info);
+    m_info->setVisible(!info.isEmpty());
+    adjustSize();
+}
+
+void tcDisplayEditDlg::set_check(std::function<tcGuiEntryInfo(const QString &)> check)
+{
+    m_check = std::move(check);
+}
+
+QString tcDisplayEditDlg::info_text() const { return m_info->isVisibleTo(this) ? m_info->text() : QString(); }
+QString tcDisplayEditDlg::message_text() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
+
+void tcDisplayEditDlg::accept()
+{
+    if (m_check) {
+        const tcGuiEntryInfo r = m_check(m_edit->text());
+        if (r.verdict != tcGuiEntryInfo::FITS) {
+            m_message->setText(QString::fromStdString(r.message));
+            m_message->show();
+            if (r.verdict == tcGuiEntryInfo::CLAMPED)
+                m_edit->setText(QString::fromStdString(r.replacement));
+            m_edit->setFocus();
+            m_edit->selectAll();
+            adjustSize();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units,
-                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb)
+                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb,
+                          tcGuiEntryCallback entry_cb)
 {
     const bool edit = editable && text_cb;
     const bool dclick = dclickable && dclick_cb;
@@ -42,8 +87,19 @@ void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const 
     if (edit) {
         Q_ASSERT_X(o.m_parent != nullptr, "guiEditOnDoubleClick", "m_parent != NULL");
         tcDisplayEditDlg dlg(o.m_parent, units, pattern);
+        if (entry_cb) {
+            tcGuiEntryInfo now;
+            entry_cb(o.m_context, o.m_tag, nullptr, now);
+            dlg.set_info(QString::fromStdString(now.info));
+            dlg.set_check([&o, entry_cb](const QString &typed) {
+                tcGuiEntryInfo r;
+                const QByteArray text = typed.toUtf8();
+                entry_cb(o.m_context, o.m_tag, text.constData(), r);
+                return r;
+            });
+        }
         const QPoint below(o.m_x, o.m_y + o.m_h);
-        dlg.move(o.m_parent ? o.m_parent->mapToGlobal(below) : below);
+        dlg.move(guiSkinToGlobal(o.m_parent, below));
         if (dlg.exec() == QDialog::Accepted && !dlg.text().isEmpty()) {
             const QByteArray text = dlg.text().toUtf8();
             text_cb(o.m_context, o.m_tag, text.constData());
@@ -152,5 +208,5 @@ void tcGuiDisplay::paint(QPainter &p)
 
 void tcGuiDisplay::double_click(int, int)
 {
-    guiEditOnDoubleClick(*this, m_editable, m_dclickable, m_units, m_pattern, m_text_entered, m_dclick);
+    guiEditOnDoubleClick(*this, m_editable, m_dclickable, m_units, m_pattern, m_text_entered, m_dclick, m_entry);
 }

@@ -6,8 +6,10 @@
 #include "gui_object.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 
 class tcDisplayEditDlg : public QDialog
@@ -18,8 +20,23 @@ public:
     QString text() const;
     QLineEdit *line_edit() const { return m_edit; }
 
+    // The line above the field (current value, range, unit); empty hides it.
+    void set_info(const QString &info);
+    // Asked on OK with the typed text: a text not understood keeps the dialog open
+    // with the reason; one out of range keeps it open too, saying so, with the
+    // nearest value in range typed in for a second OK.
+    void set_check(std::function<tcGuiEntryInfo(const QString &)> check);
+    QString info_text() const;
+    QString message_text() const;
+
+public Q_SLOTS:
+    void accept() override;
+
 private:
     QLineEdit *m_edit;
+    QLabel *m_info;
+    QLabel *m_message;
+    std::function<tcGuiEntryInfo(const QString &)> m_check;
 };
 
 class tcGuiDisplay final : public tcGuiObject
@@ -61,6 +78,7 @@ public:
     int m_status = NORMAL;
     tcGuiTextCallback m_text_entered = nullptr;
     tcGuiClickCallback m_dclick = nullptr;
+    tcGuiEntryCallback m_entry = nullptr; // optional: describes and checks typed values
 
 private:
     void set_shown(const std::string &s);
@@ -69,4 +87,5 @@ private:
 // Shared by display and combo: the edit dialog below the object, then the
 // callbacks. Does nothing when locked or when no callback would run.
 void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units,
-                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb);
+                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb,
+                          tcGuiEntryCallback entry_cb = nullptr);

@@ -3,6 +3,7 @@
 #include "tcbench.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -200,12 +201,14 @@ void tcGuiGraph::draw_grid_and_axes(QPainter &p) const
     p.restore();
 }
 
-void tcGuiGraph::rebuild_plot()
+void tcGuiGraph::rebuild_plot(qreal ratio)
 {
-    if (m_plot.size() != QSize(m_w, m_h)) {
+    const QSize device(qCeil(m_w * ratio), qCeil(m_h * ratio));
+    if (m_plot.size() != device || m_plot.devicePixelRatio() != ratio) {
         if (m_w <= 0 || m_h <= 0)
             return;
-        m_plot = QPixmap(m_w, m_h);
+        m_plot = QPixmap(device);
+        m_plot.setDevicePixelRatio(ratio);
     }
     QPainter pp(&m_plot);
     draw_layer_background(pp);
@@ -221,9 +224,14 @@ void tcGuiGraph::paint(QPainter &p)
 {
     if (!m_visible)
         return;
-    if (m_dirty || m_plot.size() != QSize(m_w, m_h))
-        rebuild_plot();
-    if (!m_plot.isNull())
-        p.drawPixmap(m_x, m_y, m_plot);
+    // The still layers are kept at the device pixels of the painter, so the
+    // grid and curves stay sharp at every scale.
+    const qreal ratio = guiPaintRatio(p);
+    if (m_dirty || m_plot.devicePixelRatio() != ratio || m_plot.size() != QSize(qCeil(m_w * ratio), qCeil(m_h * ratio)))
+        rebuild_plot(ratio);
+    if (!m_plot.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false); // made at the painter's density
+        p.drawPixmap(QRectF(m_x, m_y, m_w, m_h), m_plot, QRectF(0, 0, m_w * ratio, m_h * ratio));
+    }
     draw_layer_live(p);
 }

@@ -134,7 +134,7 @@ protected:
     // Gutters in gutter_bg, the plot in plot_bg (object coordinates).
     void fill_background(QPainter &p) const;
     void draw_grid_and_axes(QPainter &p) const;
-    void rebuild_plot();
+    void rebuild_plot(qreal ratio);
     const QFont &heading_font() const;
 
     QPixmap m_plot;

@@ -2,6 +2,7 @@
 
 #include "gui_image.h"
 #include "tcbench.h"
+#include "tczuzadwidget.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -202,7 +203,8 @@ void tcGuiMeter::layout_labels()
         const QPoint c = QPoint(m_x + m_text_x, m_y + m_text_y) + label_pos(n);
         QRect r = fm.boundingRect(QString::fromLatin1(label(m_style, n)));
         r.moveCenter(c);
-        labels = labels.united(r.adjusted(-2, -2, 2, 2));
+        m_label_rects[size_t(n)] = r.adjusted(-2, -2, 2, 2);
+        labels = labels.united(m_label_rects[size_t(n)]);
     }
     m_labels_rect = labels;
     m_text_box = m_text_box.united(labels);
@@ -290,6 +292,9 @@ void tcGuiMeter::paint(QPainter &p)
         p.setFont(static_cast<tcBench *>(m_owner)->heading_font());
         const QPoint origin(m_x + m_text_x, m_y + m_text_y);
         for (int n = 0; n < LABELS; ++n) {
+            // The labels sit between the bars: a bar tick meets none of them.
+            if (!needed(m_label_rects[size_t(n)]))
+                continue;
             const QPoint c = origin + label_pos(n);
             p.drawText(QRect(c, QSize(0, 0)), Qt::AlignCenter | Qt::TextDontClip, QString::fromLatin1(label(m_style, n)));
         }
@@ -315,9 +320,9 @@ void tcGuiMeter::set_levels(std::span<const uint8_t> levels, std::span<const uin
         if (!can_paint)
             continue;
         if (bar_changed)
-            m_parent->update(bar_rect(ch));
+            guiUpdateSkinRect(m_parent, bar_rect(ch));
         if (m_clip && over_changed)
-            m_parent->update(lamp_rect(ch));
+            guiUpdateSkinRect(m_parent, lamp_rect(ch));
     }
 }
 

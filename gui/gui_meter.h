@@ -80,6 +80,7 @@ public:
     tcGuiImage *m_bg_image = nullptr;
     bool m_caption_given = false;
     QRect m_labels_rect;  // what the scale labels cover, skin pixels
+    std::array<QRect, LABELS> m_label_rects{};  // each label's own, skin pixels
     std::array<int, LABELS> m_label_v{};  // vertical meters: y offsets
     std::array<int, LABELS> m_label_h{};  // horizontal meters: x offsets
 

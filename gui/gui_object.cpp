@@ -6,7 +6,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QTransform>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcSkin, "rn38.skin", QtWarningMsg)
 
@@ -229,4 +231,11 @@ void tcGuiObject::copy_base_to(tcGuiObject &o) const
     o.m_text_flags = m_text_flags;
     o.m_min = m_min;
     o.m_max = m_max;
+}
+
+qreal guiPaintRatio(const QPainter &p)
+{
+    const qreal device = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const qreal r = device * std::abs(p.worldTransform().m11());
+    return r > 0.0 ? r : 1.0;
 }

@@ -62,6 +62,17 @@ using tcGuiChangeCallback = void (*)(void *context, int tag, int value);
 using tcGuiClickCallback = void (*)(void *context, int tag);
 using tcGuiTextCallback = void (*)(void *context, int tag, const char *text);
 
+// What the owner of a typed-value entry says about it. Asked with a null text for
+// the line shown above the field; asked with the typed text when OK is pressed.
+struct tcGuiEntryInfo {
+    enum Verdict { FITS = 0, CLAMPED = 1, NOT_UNDERSTOOD = 2 };
+    std::string info;        // current value, range and unit
+    int verdict = FITS;      // for a typed text
+    std::string message;     // why, for CLAMPED and NOT_UNDERSTOOD
+    std::string replacement; // CLAMPED: the nearest value in range, as text to type
+};
+using tcGuiEntryCallback = void (*)(void *context, int tag, const char *text, tcGuiEntryInfo &out);
+
 // Object kinds: the integer every object carries and the owner switches on.
 enum tcGuiKind : int {
     GUI_KIND_BUTTON = 3,
@@ -96,6 +107,9 @@ enum : int { GUI_MOD_SHIFT = 1, GUI_MOD_CONTROL = 2 };
 
 // Inclusive-corner box (x, y, x + w - 1, y + h - 1).
 inline QRect guiBox(int x, int y, int w, int h) { return QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 1)); }
+// Device pixels per skin pixel of a painter: its device's ratio times its
+// world scale. Caches of drawn layers are made at this ratio.
+qreal guiPaintRatio(const QPainter &p);
 
 // Fields are public: the skin loader's setter tables and the owner's binding
 // code write them directly; change callbacks live in the subclasses.

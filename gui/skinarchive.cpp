@@ -1,5 +1,7 @@
 #include "skinarchive.h"
 
+#include "app/atomicfile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <array>
@@ -254,19 +255,22 @@ tcSkinUnpackResult unpack_skin_archive(const QString &archive, const QString &fo
                       qPrintable(name));
             return res;
         }
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A file of the same name is replaced only by a complete entry.
+        tcAtomicFile out(path);
+        if (!out.open()) {
             res.status = tcSkinUnpackStatus::write_failed;
             return res;
         }
-        const tcSkinReadStatus copied = reader.copy_data(out);
+        const tcSkinReadStatus copied = reader.copy_data(out.device());
         if (copied != tcSkinReadStatus::entry) {
-            out.remove();
             res.status = copied == tcSkinReadStatus::write_error ? tcSkinUnpackStatus::write_failed
                                                                  : tcSkinUnpackStatus::truncated;
             return res;
         }
-        out.close();
+        if (!out.commit()) {
+            res.status = tcSkinUnpackStatus::write_failed;
+            return res;
+        }
         ++res.files;
         res.entry.clear();
     }
@@ -349,15 +353,17 @@ bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &ite
             *error = why;
         return false;
     };
-    QSaveFile out(archive);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot create %1").arg(archive));
+    // The old archive stays until the new one is complete on disk.
+    tcAtomicFile out(archive);
+    if (!out.open())
+        return fail(out.errorString());
 
     std::array<char, kSkinArchiveHeaderSize> head{};
     std::memcpy(head.data(), kSkinArchiveMagic, 4);
     put_le32(head.data() + 4, 1);  // format version, informational
     put_le32(head.data() + 8, uint32_t(items.size()));
-    out.write(head.data(), head.size());
+    if (!out.write(head.data(), head.size()))
+        return fail(out.errorString());
 
     std::array<char, kCopyBlock> buf;
     for (const tcSkinPackItem &item : items) {
@@ -375,22 +381,23 @@ bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &ite
         std::array<char, kSkinEntryHeaderSize> eh{};
         put_le16(eh.data() + 2, uint16_t(item.name.size() + 1));
         put_le32(eh.data() + 4, uint32_t(size));
-        out.write(eh.data(), eh.size());
-        out.write(item.name.constData(), item.name.size() + 1);  // with its zero
+        if (!out.write(eh.data(), eh.size()) || !out.write(item.name.constData(), item.name.size() + 1))  // with its zero
+            return fail(out.errorString());
 
         qint64 copied = 0;
         while (copied < size) {
             const qint64 got = src.read(buf.data(), std::min<qint64>(buf.size(), size - copied));
             if (got <= 0)
                 break;
-            out.write(buf.data(), got);
+            if (!out.write(buf.data(), got))
+                return fail(out.errorString());
             copied += got;
         }
         if (copied != size)
             return fail(QStringLiteral("%1 changed while packing").arg(item.source));
     }
     if (!out.commit())
-        return fail(QStringLiteral("cannot write %1").arg(archive));
+        return fail(out.errorString());
     return true;
 }
 
@@ -424,18 +431,22 @@ bool run_skin_bundler(const QString &tool, const QString &skin_folder, const QSt
     proc.setArguments({QStringLiteral("-p"), QStringLiteral("-d"), QFileInfo(skin_folder).absoluteFilePath(),
                        QStringLiteral("-i"), QFileInfo(images_folder).absoluteFilePath(),
                        QStringLiteral("-f"), QFileInfo(archive).absoluteFilePath()});
-    proc.setStandardOutputFile(results_file.isEmpty() ? QProcess::nullDevice() : results_file);
     proc.setStandardErrorFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(10000)) {
         qCWarning(lcSkinArchive, "cannot start %s", qPrintable(tool));
         return false;
     }
-    if (!proc.waitForFinished(timeout_ms)) {
+    bool ok = proc.waitForFinished(timeout_ms);
+    if (!ok) {
         proc.kill();
         proc.waitForFinished(2000);
         qCWarning(lcSkinArchive, "%s did not finish in time", qPrintable(tool));
-        return false;
     }
-    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    ok = ok && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    // The tool's report (a few lines per file) is kept like every file the program writes;
+    // a report that cannot be written does not undo a packed archive.
+    if (!results_file.isEmpty() && !writeFileAtomically(results_file, proc.readAllStandardOutput(), tcLineEnds::Binary))
+        qCWarning(lcSkinArchive, "cannot write %s", qPrintable(results_file));
+    return ok;
 }

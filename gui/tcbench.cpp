@@ -162,6 +162,17 @@ tcBenchMaster::~tcBenchMaster()
 
 QString tcBenchMaster::skin_file() const { return m_skin_folder + QStringLiteral("/skin.xml"); }
 
+void tcBenchMaster::set_pixel_ratio(qreal ratio)
+{
+    const bool was_high = m_pixel_ratio > 1.0;
+    m_pixel_ratio = ratio;
+    if (was_high == (ratio > 1.0))
+        return;
+    for (const auto &o : m_objects)
+        if (o->kind() == GUI_KIND_IMAGE && o->is_ready())
+            static_cast<tcGuiImage *>(o.get())->reload();
+}
+
 void tcBenchMaster::clear()
 {
     tcBench::clear();

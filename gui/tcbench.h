@@ -60,12 +60,17 @@ public:
     // A painter target for text measuring only.
     QPixmap &measure_pixmap() { return m_measure; }
 
+    // Device pixels per skin pixel on the host's screen (screen ratio times
+    // the host's skin scale). Above 1, images take their @2x pictures.
+    qreal pixel_ratio() const { return m_pixel_ratio; }
+
 protected:
     tcGuiObject *m_left_captured = nullptr;
     tcGuiObject *m_right_captured = nullptr;
     QFont m_hfont;
     QFont m_monofont;
     QPixmap m_measure{10, 10};
+    qreal m_pixel_ratio = 1.0;
     std::vector<std::unique_ptr<tcGuiObject>> m_objects;
     tcBench *m_parent_bench;
 };
@@ -111,6 +116,9 @@ public:
     tcFontRecord *find_font(const char *name) override;
     // 0 on success, -1 on failure (reported).
     virtual int load_skin();
+    // Sets the pixel ratio; loaded images change pictures when the ratio
+    // crosses 1. Set it before load_skin to load the right pictures at once.
+    void set_pixel_ratio(qreal ratio);
 
     const QString &skin_folder() const { return m_skin_folder; }
     QString skin_file() const;

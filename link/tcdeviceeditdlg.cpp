@@ -5,11 +5,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "tcdeviceentry.h"
+#include "tcnetserverdlg.h"
 
 tcDeviceEditDlg::tcDeviceEditDlg(QWidget *parent) : QDialog(parent)
 {
@@ -91,6 +93,14 @@ void tcDeviceEditDlg::accept()
     if (!tcDeviceEntry::isValidName(m_name->text())) {
         QApplication::beep();
         m_name->setFocus();
+        return;
+    }
+    // A half-filled address would be stored as something else ("10.0..1" connects
+    // nowhere, a blank group reads as 0): refused, as the IP assignment dialog does.
+    if (!tcNetServerDlg::parseAddress(m_address->text())) {
+        QMessageBox::warning(this, QStringLiteral("Edit Device"),
+                             QStringLiteral("The IP address must be four numbers from 0 to 255."));
+        m_address->setFocus();
         return;
     }
     QDialog::accept();

@@ -19,7 +19,8 @@ public:
     QString address() const;
 
 public slots:
-    // Accepts only a valid device name; otherwise the dialog stays open.
+    // Accepts only a valid device name and an address of four numbers 0-255;
+    // otherwise the dialog stays open.
     void accept() override;
 
 private:

@@ -278,6 +278,7 @@ constexpr auto kSystem = std::to_array<tcBinding>({
     global(9004, "INPUT_FOLLOW", BK_CHECKBOX, G_INFOLLOW),
     global(9006, "AES_OUT_MONO", BK_CHECKBOX, G_AES_MONO),
     none(9002, "PASSWORDS", BK_BUTTON),
+    none(9003, "FP_PASSWORD", BK_BUTTON),
     none(9005, "SKIN", BK_BUTTON),
 });
 

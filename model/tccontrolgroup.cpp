@@ -19,6 +19,7 @@
 #include "gui/gui_slider.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,6 +48,11 @@ void cbText(void *ctx, int tag, const char *text)
 {
     if (ctx)
         static_cast<tcControlGroup *>(ctx)->onText(tag, text);
+}
+void cbEntry(void *ctx, int tag, const char *text, tcGuiEntryInfo &out)
+{
+    if (ctx)
+        static_cast<const tcControlGroup *>(ctx)->describeEntry(tag, text, out);
 }
 void cbEdit(void *ctx, int tag)
 {
@@ -108,6 +114,7 @@ tcControlGroup::tcControlGroup(tcPX7Bench *bench, tcGroupId group)
                 auto *d = static_cast<tcGuiDisplay *>(o);
                 d->m_text_entered = cbText;
                 d->m_dclick = cbEdit;
+                d->m_entry = cbEntry;
                 break;
             }
             case GUI_KIND_KNOB:
@@ -467,6 +474,52 @@ void tcControlGroup::onText(int tag, const char *text)
         raw = int(v < lo ? lo : v > hi ? hi : v);
     }
     setControlValue(knobTag, raw);
+}
+
+void tcControlGroup::describeEntry(int tag, const char *text, tcGuiEntryInfo &out) const
+{
+    const Record *k = record(knobOfDisplay(tag));
+    if (!k || k->binding->target != tcBindTarget::Param)
+        return;
+    const uint16_t id = k->binding->id;
+    const uint16_t ch = editChannel();
+    double lo = map().getRawMin(id, ch);
+    double hi = map().getRawMax(id, ch);
+    if (const MAP_FLOAT *f = map().floatEntry(id, ch)) {
+        lo = f->valueAt(f->minPosition);
+        hi = f->valueAt(f->maxPosition);
+    }
+    const tcGuiDisplay *d = display(tag);
+    const QString unit = d ? d->m_units.trimmed() : QString();
+    auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const QString range = unit.isEmpty() ? QStringLiteral("%1 to %2").arg(number(lo), number(hi))
+                                         : QStringLiteral("%1 to %2 %3").arg(number(lo), number(hi), unit);
+    out.info = QStringLiteral("Now: %1\nRange: %2")
+                   .arg(QString::fromStdString(map().formatLabel(id, ch)).trimmed(), range)
+                   .toStdString();
+    if (!text)
+        return;
+    // A plain decimal number, the unit after it allowed.
+    QString typed = QString::fromUtf8(text).trimmed();
+    if (!unit.isEmpty() && typed.endsWith(unit, Qt::CaseInsensitive))
+        typed = typed.left(typed.size() - unit.size()).trimmed();
+    static const QRegularExpression kNumber(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!kNumber.match(typed).hasMatch()) {
+        out.verdict = tcGuiEntryInfo::NOT_UNDERSTOOD;
+        out.message = QStringLiteral("\"%1\" is not a number. Type a number from %2.")
+                          .arg(QString::fromUtf8(text).trimmed(), range)
+                          .toStdString();
+        return;
+    }
+    const double v = typed.toDouble();
+    if (v < lo || v > hi) {
+        const double nearest = v < lo ? lo : hi;
+        out.verdict = tcGuiEntryInfo::CLAMPED;
+        out.replacement = number(nearest).toStdString();
+        out.message = QStringLiteral("%1 is outside %2: OK again stores %3.")
+                          .arg(typed, range, number(nearest) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit))
+                          .toStdString();
+    }
 }
 
 void tcControlGroup::onEditRequest(int tag) {}

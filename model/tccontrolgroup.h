@@ -18,6 +18,7 @@ class tcParamMap;
 class tcGlobalMap;
 class tcIniFile;
 class tcGuiObject;
+struct tcGuiEntryInfo;
 class tcGuiButton;
 class tcGuiLamp;
 class tcGuiCheckBox;
@@ -59,6 +60,9 @@ public:
     virtual void onCheck(int tag, int state);
     virtual void onRadio(int tag, int item);
     virtual void onText(int tag, const char *text);
+    // The typed-value entry of display `tag`: with a null `text` the current value,
+    // range and unit; with a text, whether it is a number in range (see tcGuiEntryInfo).
+    void describeEntry(int tag, const char *text, tcGuiEntryInfo &out) const;
     virtual void onEditRequest(int tag);
     // The knob tag paired with a display tag, or -1.
     virtual int knobOfDisplay(int tag) const;

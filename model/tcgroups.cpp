@@ -250,6 +250,8 @@ void tcControlGroupSystem::onButton(int tag)
 {
     if (tag == PASSWORDS)
         emit sig_password();
+    else if (tag == FP_PASSWORD)
+        emit sig_fppasswd();
     else if (tag == SKIN)
         emit sig_choose_skin();
 }

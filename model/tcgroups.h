@@ -248,7 +248,7 @@ class tcControlGroupSystem final : public tcControlGroup
 {
     Q_OBJECT
 public:
-    enum Tag : int { PASSWORDS = 9002, SKIN = 9005 };
+    enum Tag : int { PASSWORDS = 9002, FP_PASSWORD = 9003, SKIN = 9005 };
     explicit tcControlGroupSystem(tcPX7Bench *bench);
     void onButton(int tag) override;
 };

@@ -38,6 +38,8 @@ int tcPagePrinter::beginPrint(const QString &title, const QString &subtitle, QWi
 {
     m_printer = std::make_unique<QPrinter>();
     m_printer->setCopyCount(1);
+    // Named before the printer choice, so the dialog shows the job's name.
+    m_printer->setDocName(title + QStringLiteral(" - ") + subtitle);
     bool accepted = false;
     if (chooser()) {
         accepted = chooser()(*m_printer, parent);
@@ -51,7 +53,6 @@ int tcPagePrinter::beginPrint(const QString &title, const QString &subtitle, QWi
     }
     m_title = title;
     m_subtitle = subtitle;
-    m_printer->setDocName(title + QStringLiteral(" - ") + subtitle);
     if (!m_painter.begin(m_printer.get())) {
         m_printer.reset();
         return -1;

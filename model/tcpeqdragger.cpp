@@ -4,6 +4,7 @@
 #include "curvemath.h"
 
 #include "gui/gui_apgraph.h"
+#include "gui/tczuzadwidget.h"
 
 #include <QAction>
 #include <QMenu>
@@ -261,5 +262,5 @@ void tcPEQDragger::openMenu(int x, int y)
     for (int b = 0; b < BANDS && b < actions.size(); ++b)
         actions[b]->setChecked(b == m_selected);
     const QPoint at = m_ap->plot_rect().topLeft() + QPoint(x, y);
-    m_menu->popup(host ? host->mapToGlobal(at) : at);
+    m_menu->popup(guiSkinToGlobal(host, at));
 }

@@ -113,7 +113,7 @@ void tcPX7Bench::layoutWindow()
     if (!m_host)
         return;
     m_host->setWindowFlags(Qt::WindowFlags(2049)); // a frameless top-level window
-    m_host->resize(m_bgWidth, m_bgHeight);
+    m_host->set_skin_size(QSize(m_bgWidth, m_bgHeight));
 }
 
 // ---- groups ----------------------------------------------------------------
@@ -334,9 +334,21 @@ void tcPX7Bench::paint(QPainter &p, const QRect &rect)
 {
     p.save();
     p.setClipRect(rect);
-    if (m_background && m_background->has_pixmap() && rect != m_pending) {
+    // A graph paints every pixel of its box: a repaint inside one (the
+    // analyser's plot on each meter tick) needs no background.
+    const auto underGraph = [this, &rect] {
+        for (const auto &o : objects())
+            if ((o->kind() == GUI_KIND_APGRAPH || o->kind() == GUI_KIND_DYNGRAPH) && o->is_visible()
+                && QRect(o->m_x, o->m_y, o->m_w, o->m_h).contains(rect))
+                return true;
+        return false;
+    };
+    if (m_background && m_background->has_pixmap() && rect != m_pending && !underGraph()) {
+        // One skin pixel more on each side: at a fractional scale the edge
+        // of a scaled part would otherwise blend with what lies outside it.
+        const QRect part = rect.adjusted(-1, -1, 1, 1);
         const QPoint origin(m_background->m_x, m_background->m_y);
-        p.drawPixmap(rect.topLeft(), m_background->pixmap(), rect.translated(-origin));
+        m_background->draw_frame_part(p, 0, part.translated(-origin), part.topLeft());
     }
     for (const auto &g : m_groups)
         if (g)
@@ -347,7 +359,7 @@ void tcPX7Bench::paint(QPainter &p, const QRect &rect)
 void tcPX7Bench::request_update(const QRect &rect)
 {
     if (m_host)
-        m_host->update(rect);
+        m_host->update_skin_rect(rect);
     m_pending = QRect(QPoint(0, 0), QPoint(-2, -2));
 }
 

@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -202,7 +201,7 @@ std::optional<QString> tcFavorites::savePreset(const QString &folder, const QStr
     if (!path)
         return std::nullopt;
     tcPresetEntry record;
-    record.setName(name.toStdString());
+    record.setDisplayName(name);
     computeSettingsCrc(map, record.settingsCrc, record.settingsCount);
     computeInputCrc(map, record.inputCrc, record.inputCount);
     if (!writePresetFile(record, map, *path))
@@ -247,7 +246,7 @@ tcFavorites::RenameResult tcFavorites::renamePresetFile(const QString &folder, c
     tcPresetEntry record;
     tcParamMap map;
     if (readPresetFile(record, map, *newPath) == PRESET_OK) {
-        record.setName(newName.toStdString());
+        record.setDisplayName(newName);
         writePresetFile(record, map, *newPath);
     }
     orderRename(folder, oldFile, QFileInfo(*newPath).fileName());
@@ -282,11 +281,9 @@ bool tcFavorites::isSafeRecordName(const QString &name)
     const QString clean = QDir::cleanPath(name);
     if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("../")))
         return false;
-#if defined(_WIN32)
-    if (name.contains(QLatin1Char(':')))
-        return false;
-#endif
-    return true;
+    // A colon names a drive or a stream on some systems: refused everywhere, so a
+    // package installs the same wherever it is opened.
+    return !name.contains(QLatin1Char(':'));
 }
 
 tcFavorites::InstallResult tcFavorites::unpackPackage(const QString &pkgFile, const QString &folderName) const
@@ -344,7 +341,7 @@ tcFavorites::InstallResult tcFavorites::unpackPackage(const QString &pkgFile, co
         if (left > 0)
             return InstallResult::Failed; // the package ends inside the record
         invert(data);
-        if (QFileInfo(path).isDir() || !writeFileAtomically(path, data))
+        if (QFileInfo(path).isDir() || !writeFileAtomically(path, data, tcLineEnds::Binary))
             return InstallResult::Failed;
     }
     return InstallResult::Ok;
@@ -376,12 +373,11 @@ QByteArray tcFavorites::packageBytes(const QString &folderPath)
 int tcFavorites::buildPackage(const QString &pkgPath, const QString &folderPath) const
 {
     // A package is binary: written whole through a temporary file, without line-end
-    // conversion.
-    QSaveFile out(pkgPath);
-    if (!out.open(QIODevice::WriteOnly))
+    // conversion; the old package stays unless the new one is complete on disk.
+    QString error;
+    if (!writeFileAtomically(pkgPath, packageBytes(folderPath), tcLineEnds::Binary, &error)) {
+        qCWarning(lcStore) << "package not built:" << error;
         return -1;
-    const QByteArray bytes = packageBytes(folderPath);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return -1;
+    }
     return 0;
 }

@@ -61,6 +61,14 @@ struct tcPresetEntry
             ++n;
         return std::string(name, n);
     }
+    // Sets the name from text a user typed or a file name: the preset's 8-bit
+    // text is Latin-1, one byte per character (others become '?'), so the cut
+    // after 8 characters never splits one.
+    void setDisplayName(const QString &text)
+    {
+        const QByteArray bytes = text.left(qsizetype(kNameSize)).toLatin1();
+        setName(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
     // The name for display (8-bit characters taken as Latin-1).
     QString displayName() const
     {

@@ -1,6 +1,6 @@
 // The program as a whole: start-up to the first painted frame and peak
 // memory, knob move to PARAM_VALUES on the wire, and the CPU it takes online
-// with meters streaming (against rn38-sim on loopback).
+// with meters streaming at 100 % and 200 % (against rn38-sim on loopback).
 #include "app/px7widget.h"
 #include "app/tcinifile.h"
 #include "gui/gui_knob.h"
@@ -226,8 +226,26 @@ void BM_KnobMoveToWire(benchmark::State &state)
 }
 BENCHMARK(BM_KnobMoveToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// Sums what each paint event of the window covers.
+struct PaintArea : QObject {
+    qint64 pixels = 0;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(e)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
 // On-line against rn38-sim with meters at 10 Hz and the spectrum shown: the
-// share of one core the program takes (RN38_CPU_SECONDS, default 30).
+// share of one core the program takes (RN38_CPU_SECONDS, default 30) at the
+// user scale given in percent, and the share of the window one paint covers
+// on average (meter ticks repaint bars and the analyser's plot, not the
+// window).
 void BM_OnlineCpuShare(benchmark::State &state)
 {
     linktest::SimProcess sim({QStringLiteral("--quiet")});
@@ -238,13 +256,18 @@ void BM_OnlineCpuShare(benchmark::State &state)
     QTemporaryDir dir;
     prepare(dir.path(), sim.port(), true, false);
     PX7Widget w(dir.path());
+    w.setUserScale(int(state.range(0)), false);
     w.show();
     if (!pumpUntil([&] { return w.isOnline(); }, 8000)) {
         state.SkipWithError("not online");
         return;
     }
     const int seconds = qEnvironmentVariableIsSet("RN38_CPU_SECONDS") ? qEnvironmentVariableIntValue("RN38_CPU_SECONDS") : 30;
+    PaintArea area;
     for (auto _ : state) {
+        // The first full paint and the status changes settle first.
+        pumpUntil([] { return false; }, 500);
+        w.installEventFilter(&area);
         const double c0 = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -254,17 +277,33 @@ void BM_OnlineCpuShare(benchmark::State &state)
         const double wall = double(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - c0) / wall;
+        w.removeEventFilter(&area);
     }
+    state.counters["skin_scale"] = w.skin_scale();
+    state.counters["paints_per_s"] = area.paints / double(seconds);
+    state.counters["paint_share_of_window"] =
+        area.paints ? double(area.pixels) / area.paints / (double(w.width()) * w.height()) : 0.0;
     w.close();
 }
-BENCHMARK(BM_OnlineCpuShare)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_OnlineCpuShare)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Arg(100)->Arg(200);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is 800 x 600, where the panel would shrink to fit:
+    // give it one that holds the panel at 200 %.
+    QTemporaryDir screenDir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString config = screenDir.filePath(QStringLiteral("screen.json"));
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 3840, "height": 2160,
+                        "logicalDpi": 96, "dpr": 1}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -64,6 +64,10 @@ struct Rig
         strip(dir + "/bar.png", 12, 250, 6);
         strip(dir + "/ovr.png", 12, 12, 6);
         strip(dir + "/bg.png", 60, 300, 1);
+        // Double-density pictures, as the default skin has them.
+        strip(dir + "/bar@2x.png", 24, 500, 6);
+        strip(dir + "/ovr@2x.png", 24, 24, 6);
+        strip(dir + "/bg@2x.png", 120, 600, 1);
         QFile f(dir + "/skin.xml");
         f.open(QIODevice::WriteOnly);
         f.write(R"(<skin>
@@ -94,11 +98,17 @@ constexpr std::array<std::array<uint8_t, 2>, 2> kLevels{{{200, 180}, {210, 170}}
 constexpr std::array<std::array<uint8_t, 2>, 2> kPeaks{{{230, 220}, {232, 219}}};
 constexpr std::array<std::array<bool, 2>, 2> kOvers{{{false, false}, {false, true}}};
 
+// Argument: the host's skin scale in percent (the bars' skin rectangles then
+// cover that many more widget pixels, drawn from the same pictures).
 void BM_MeterUpdate(benchmark::State &state)
 {
     Rig rig;
-    const QRegion bars = QRegion(rig.meter->bar_rect(0)) + rig.meter->bar_rect(1) + rig.meter->lamp_rect(0)
-        + rig.meter->lamp_rect(1);
+    rig.host.set_skin_size(QSize(800, 600));
+    rig.host.set_skin_scale(state.range(0) / 100.0);
+    QApplication::processEvents();
+    QRegion bars;
+    for (const QRect &r : {rig.meter->bar_rect(0), rig.meter->bar_rect(1), rig.meter->lamp_rect(0), rig.meter->lamp_rect(1)})
+        bars += rig.host.skin_to_widget(r);
     int i = 0;
     for (auto _ : state) {
         const int k = i++ & 1;
@@ -107,7 +117,7 @@ void BM_MeterUpdate(benchmark::State &state)
     }
     QApplication::processEvents();
 }
-BENCHMARK(BM_MeterUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeterUpdate)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200);
 
 void BM_MeterSetLevelsOnly(benchmark::State &state)
 {

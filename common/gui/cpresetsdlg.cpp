@@ -101,16 +101,16 @@ bool isPresetDrag(const QDropEvent *e)
     return e->mimeData() && e->mimeData()->text() == kDragText;
 }
 
-// Reads every item's preset file in turn and hands the readable ones to `use`.
+// Reads every item's preset file in turn and hands the readable ones, with the item's
+// list text, to `use`.
 void forEachReadable(const QList<QTreeWidgetItem *> &items,
                      const std::function<void(const tcPresetEntry &, const tcParamMap &, const QString &)> &use)
 {
     for (const QTreeWidgetItem *item : items) {
         tcPresetEntry record;
         tcParamMap map;
-        const QString path = favtree::itemPath(item);
-        if (readPresetFile(record, map, path) == PRESET_OK)
-            use(record, map, path);
+        if (readPresetFile(record, map, favtree::itemPath(item)) == PRESET_OK)
+            use(record, map, item->text(0));
     }
 }
 
@@ -123,6 +123,9 @@ void saveLiveToFavorites(CPresetsDlg *dlg, QWidget *parent, const QString &dir)
         return;
     tcPresetSaveDlg ask(1, tcPresetSaveDlg::Favorites, ctx.table, parent);
     if (presetdlg::exec(ask) != QDialog::Accepted)
+        return;
+    const std::optional<QString> path = presetFilePath(dir, ask.name);
+    if (path && !presetdlg::confirmFileOverwrite(parent, *path))
         return;
     dlg->favorites().savePreset(dir, ask.name, *ctx.live);
     dlg->fileList()->populate(dir);
@@ -246,7 +249,9 @@ void tcPDlgListBox::dragEnterEvent(QDragEnterEvent *e)
     e->acceptProposedAction();
     setFocus();
     if (singleTarget) {
-        m_savedCurrent = currentItem();
+        m_savedCurrent.clear();
+        for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent())
+            m_savedCurrent.prepend(i.row());
         clearSelection();
     }
 }
@@ -264,8 +269,13 @@ void tcPDlgListBox::dragMoveEvent(QDragMoveEvent *e)
 
 void tcPDlgListBox::dragLeaveEvent(QDragLeaveEvent *e)
 {
-    if (m_savedCurrent)
-        setCurrentItem(m_savedCurrent);
+    QTreeWidgetItem *item = nullptr;
+    for (int k = 0; k < m_savedCurrent.size(); ++k) {
+        const int row = m_savedCurrent[k];
+        item = k == 0 ? topLevelItem(row) : (item ? item->child(row) : nullptr);
+    }
+    if (item)
+        setCurrentItem(item);
     e->accept();
 }
 
@@ -283,7 +293,7 @@ void tcPDlgListBox::dropEvent(QDropEvent *e)
         setCurrentItem(item);
         item->setSelected(true);
     }
-    m_savedCurrent = nullptr;
+    m_savedCurrent.clear();
     slot_paste(m_dlg->dragClip());
     m_dlg->itemDropped(this, currentItem());
 }
@@ -417,6 +427,8 @@ void tcPDlgArcBox::slot_save()
         return;
     const int index = dlg.number - 1;
     const tcPresetEntry row = ctx.table->row(index);
+    if (!row.isLocked() && !presetdlg::confirmSlotOverwrite(this, index, row))
+        return;
     if (!row.isLocked())
         savePresetToProcessor(ctx.tx(), *ctx.live, index, dlg.name);
     else
@@ -490,10 +502,8 @@ void tcPDlgArcBox::slot_delete()
             warn(this, QStringLiteral("Preset Delete"), QStringLiteral("One or more of the selected presets is locked."));
             return;
         }
-    if (rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Preset Delete"),
-                          QStringLiteral("Are you sure you want to delete the selected presets?"),
-                          QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!rn38::confirmDestructive(this, QMessageBox::Warning, QStringLiteral("Preset Delete"),
+                                  QStringLiteral("Are you sure you want to delete the selected presets?")))
         return;
     m_dlg->busy = true;
     for (int i : sel)
@@ -755,9 +765,7 @@ void tcPDlgFavFoldersBox::slot_delete()
     QString text = QStringLiteral("Are you sure you want to delete the selected folder?");
     if (top)
         text += QStringLiteral("\n\nThis is a preset package folder!!!");
-    if (rn38::showMessage(this, QMessageBox::Question, QStringLiteral("Delete Folder"), text,
-                          QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::No)
+    if (!rn38::confirmDestructive(this, QMessageBox::Question, QStringLiteral("Delete Folder"), text))
         return;
     const QString dir = favtree::itemDir(fav, item, this);
     if (dir.isEmpty())
@@ -949,9 +957,7 @@ void tcPDlgFavFilesBox::slot_delete()
     QString text = QStringLiteral("Are you sure you wish to delete the presets?\n");
     for (const QTreeWidgetItem *item : sel)
         text += QStringLiteral("     ") + item->text(0) + QLatin1Char('\n');
-    if (rn38::showMessage(this, QMessageBox::Question, QStringLiteral("Delete presets"), text,
-                          QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!rn38::confirmDestructive(this, QMessageBox::Question, QStringLiteral("Delete presets"), text))
         return;
     for (QTreeWidgetItem *item : sel) {
         const QString path = favtree::itemPath(item);
@@ -978,7 +984,7 @@ void tcPDlgFavFilesBox::slot_rename()
             rn38::critical(this, QStringLiteral("Error"), QStringLiteral("A file with that name already exists."));
             break;
         case tcFavorites::RenameResult::Failed:
-            rn38::critical(this, QStringLiteral("Error"), QStringLiteral("Unable to rename file."));
+            rn38::information(this, QStringLiteral("Error"), QStringLiteral("Unable to rename file."));
             break;
         case tcFavorites::RenameResult::Ok:
             item->setText(0, dlg.name);
@@ -1025,8 +1031,8 @@ void tcPDlgFavFilesBox::slot_diff()
 
 void tcPDlgFavFilesBox::slot_print()
 {
-    forEachReadable(selectedItems(), [this](const tcPresetEntry &, const tcParamMap &map, const QString &path) {
-        printPreset(map, path, this);
+    forEachReadable(selectedItems(), [this](const tcPresetEntry &, const tcParamMap &map, const QString &text) {
+        printPreset(map, text + QStringLiteral(".rn38"), this);
     });
 }
 

@@ -65,7 +65,10 @@ protected:
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;
-    QTreeWidgetItem *m_savedCurrent = nullptr;
+    // The current row when a drag came in, restored when it leaves: kept as its row
+    // numbers from the top, so a list refresh during the drag (the processor's table
+    // changed) finds the row of the same place instead of a deleted item.
+    QList<int> m_savedCurrent;
 };
 
 class tcPDlgArcBox : public tcPDlgListBox

@@ -16,6 +16,9 @@ struct MessageRequest {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    // Taken by Enter and by Escape; NoButton leaves the box's own choice.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
 };
 
 // Returns the button pressed.
@@ -26,7 +29,9 @@ MessageHook setMessageHook(MessageHook hook);
 
 QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon,
                                         const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
 
 inline void information(QWidget *parent, const QString &title, const QString &text)
 {
@@ -38,11 +43,20 @@ inline void critical(QWidget *parent, const QString &title, const QString &text)
     showMessage(parent, QMessageBox::Critical, title, text);
 }
 
-// True when the user answers Yes.
+// A destructive action asks first: Yes and No, with No taken by Enter and by
+// Escape. True only when the user answers Yes.
+inline bool confirmDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                               const QString &text)
+{
+    return showMessage(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                       QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+// True when the user answers Yes (No is the default and the escape button).
 inline bool confirm(QWidget *parent, const QString &title, const QString &text)
 {
-    return showMessage(parent, QMessageBox::Question, title, text,
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return confirmDestructive(parent, QMessageBox::Question, title, text);
 }
 
 } // namespace rn38

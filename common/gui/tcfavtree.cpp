@@ -14,6 +14,27 @@
 namespace favtree {
 namespace {
 
+// A folder shows the open-folder picture while it is expanded.
+void setFolderIcon(QTreeWidgetItem *item, bool open)
+{
+    const int type = itemType(item);
+    if (type == kFolder)
+        item->setIcon(0, QIcon(open ? QStringLiteral(":/Resources/ofolder.bmp") : QStringLiteral(":/Resources/folder.bmp")));
+    else if (type == kProtectedFolder)
+        item->setIcon(0, QIcon(open ? QStringLiteral(":/Resources/opfolder.bmp") : QStringLiteral(":/Resources/pfolder.bmp")));
+}
+
+// Lets the folder icons of `tree` follow expanding and collapsing (once per tree).
+void followExpansion(QTreeWidget *tree)
+{
+    static const char kFollowing[] = "rn38FolderIconsFollow";
+    if (tree->property(kFollowing).toBool())
+        return;
+    tree->setProperty(kFollowing, true);
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [](QTreeWidgetItem *item) { setFolderIcon(item, true); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [](QTreeWidgetItem *item) { setFolderIcon(item, false); });
+}
+
 QTreeWidgetItem *makeItem(const QString &text, int type, const QString &path)
 {
     auto *item = new QTreeWidgetItem(QStringList{text});
@@ -80,6 +101,7 @@ void populateTree(const tcFavorites &store, const QString &dir, QTreeWidget *tre
                   bool withFolders, bool withFiles)
 {
     if (withFolders) {
+        followExpansion(tree);
         if (!parent) {
             tree->clear();
             parent = makeItem(QDir(dir).dirName(), kFolder, QDir(dir).absolutePath());

@@ -12,6 +12,7 @@
 #include "store/tcpresettable.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,6 @@ tcPresetSaveDlg::tcPresetSaveDlg(int number_, int mode_, const tcPresetTable *ta
     : QDialog(parent), number(number_), mode(mode_), m_table(table)
 {
     commonLook(this);
-    setFixedSize(260, 80);
     auto *outer = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     m_edit = nameRow(this, grid, QStringLiteral("Name:"), 8);
@@ -149,6 +149,9 @@ tcPresetSaveDlg::tcPresetSaveDlg(int number_, int mode_, const tcPresetTable *ta
         m_spin->hide();
         m_spinLabel->hide();
     }
+    // Fixed at 260 x 80, or as much larger as the rows need to stay readable with
+    // the fonts at hand.
+    setFixedSize(QSize(260, 80).expandedTo(sizeHint()));
     m_edit->setFocus();
 }
 
@@ -315,6 +318,26 @@ int exec(QDialog &dlg)
     if (hook())
         return hook()(dlg);
     return dlg.exec();
+}
+
+bool confirmSlotOverwrite(QWidget *parent, int index, const tcPresetEntry &row)
+{
+    if (!row.isOccupied())
+        return true;
+    return rn38::confirmDestructive(parent, QMessageBox::Question, QStringLiteral("Save preset"),
+                                    QStringLiteral("Preset %1 \"%2\" is in use.\nDo you want to overwrite it?")
+                                        .arg(index + 1)
+                                        .arg(row.displayName()));
+}
+
+bool confirmFileOverwrite(QWidget *parent, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return rn38::confirmDestructive(parent, QMessageBox::Question, QStringLiteral("Save preset"),
+                                    QStringLiteral("The favorite \"%1\" already exists in this folder.\n"
+                                                   "Do you want to overwrite it?")
+                                        .arg(stripPresetExtension(QFileInfo(path).fileName())));
 }
 
 void takePresetFile(QWidget *parent, const QString &path, bool withInput)

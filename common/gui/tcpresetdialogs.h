@@ -15,6 +15,7 @@ class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class tcPresetTable;
+struct tcPresetEntry;
 
 class tcPresetSaveDlg : public QDialog
 {
@@ -119,6 +120,12 @@ namespace presetdlg {
 using ExecHook = std::function<int(QDialog &)>;
 ExecHook setExecHook(ExecHook hook);
 int exec(QDialog &dlg);
+// A save asks before it replaces anything, with No as the default and escape answer.
+// Processor preset `index` (shown as index + 1) holding `row`: true when the slot is empty
+// or the user answers Yes.
+bool confirmSlotOverwrite(QWidget *parent, int index, const tcPresetEntry &row);
+// The favourite file at `path`: true when there is none or the user answers Yes.
+bool confirmFileOverwrite(QWidget *parent, const QString &path);
 // Reads the preset file at `path` into the live settings (the input settings too with
 // `withInput`); a file that cannot be read is reported in a message box over `parent`.
 void takePresetFile(QWidget *parent, const QString &path, bool withInput);

@@ -9,10 +9,29 @@
 
 void centreOverParent(QWidget *dlg)
 {
-    const QWidget *p = dlg->parentWidget();
-    QRect area = p ? p->frameGeometry() : (dlg->screen() ? dlg->screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        dlg->move(area.center() - dlg->rect().center());
+    // The parent may be a list deep inside a window: its own geometry is relative to
+    // that window, so the window's frame (in screen coordinates) is the one to centre on.
+    const QWidget *top = dlg->parentWidget() ? dlg->parentWidget()->window() : nullptr;
+    const QScreen *screen = top && top->screen() ? top->screen() : dlg->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    const QRect over = top ? top->frameGeometry() : avail;
+    if (!over.isValid())
+        return;
+    QRect box(QPoint(0, 0), dlg->frameGeometry().size().expandedTo(dlg->size()));
+    box.moveCenter(over.center());
+    // Kept on the screen: the right and bottom edges first, then the left and top,
+    // which win when the dialog is larger than the screen.
+    if (avail.isValid()) {
+        if (box.right() > avail.right())
+            box.moveRight(avail.right());
+        if (box.bottom() > avail.bottom())
+            box.moveBottom(avail.bottom());
+        if (box.left() < avail.left())
+            box.moveLeft(avail.left());
+        if (box.top() < avail.top())
+            box.moveTop(avail.top());
+    }
+    dlg->move(box.topLeft());
 }
 
 CPresetsViewDlg::CPresetsViewDlg(const tcPresetEntry &record, const tcParamMap &map, QWidget *parent)

@@ -48,5 +48,5 @@ private:
     QPushButton *m_print;
 };
 
-// Centres `dlg` over its parent (or the screen).
+// Centres `dlg` over its parent's window (or the screen), kept on the screen.
 void centreOverParent(QWidget *dlg);

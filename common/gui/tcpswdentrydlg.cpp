@@ -48,12 +48,18 @@ tcPswdEntryDlg::tcPswdEntryDlg(QWidget *parent, bool changeMode_, uint32_t curre
     auto *newLabel = new QLabel(QStringLiteral("New Password:"), this);
     auto *verifyLabel = new QLabel(QStringLiteral("Verify:"), this);
 
-    grid->addWidget(new QLabel(QStringLiteral("Password:"), this), 0, 0);
-    grid->addWidget(m_password, 0, 1);
-    grid->addWidget(newLabel, 1, 0);
-    grid->addWidget(m_newPassword, 1, 1);
-    grid->addWidget(verifyLabel, 2, 0);
-    grid->addWidget(m_verify, 2, 1);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("reason"));
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setWordWrap(true);
+    m_reason->hide();
+    grid->addWidget(m_reason, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Password:"), this), 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    grid->addWidget(newLabel, 2, 0);
+    grid->addWidget(m_newPassword, 2, 1);
+    grid->addWidget(verifyLabel, 3, 0);
+    grid->addWidget(m_verify, 3, 1);
     newLabel->setVisible(changeMode);
     m_newPassword->setVisible(changeMode);
     verifyLabel->setVisible(changeMode);
@@ -61,7 +67,7 @@ tcPswdEntryDlg::tcPswdEntryDlg(QWidget *parent, bool changeMode_, uint32_t curre
 
     m_remember = new QCheckBox(QStringLiteral("Remember This Password"), this);
     m_remember->setObjectName(QStringLiteral("remember"));
-    grid->addWidget(m_remember, 3, 0, 1, 2);
+    grid->addWidget(m_remember, 4, 0, 1, 2);
 
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
@@ -72,11 +78,23 @@ tcPswdEntryDlg::tcPswdEntryDlg(QWidget *parent, bool changeMode_, uint32_t curre
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &tcPswdEntryDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &tcPswdEntryDlg::reject);
 
     centreOver(this, parent);
+}
+
+void tcPswdEntryDlg::setReason(const QString &text)
+{
+    m_reason->setText(text);
+    m_reason->setVisible(!text.isEmpty());
+    centreOver(this, parentWidget());
+}
+
+QString tcPswdEntryDlg::reason() const
+{
+    return m_reason->isVisibleTo(this) ? m_reason->text() : QString();
 }
 
 void tcPswdEntryDlg::clearFields()

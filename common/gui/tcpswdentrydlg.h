@@ -22,6 +22,10 @@ public:
     bool remember = false;  // out: "Remember This Password" was checked
     const bool changeMode;
 
+    // A line above the fields saying why the password is asked for (empty: none).
+    void setReason(const QString &text);
+    QString reason() const;
+
 public Q_SLOTS:
     void accept() override;
 
@@ -33,4 +37,5 @@ private:
     QLineEdit *m_newPassword;
     QLineEdit *m_verify;
     QCheckBox *m_remember;
+    QLabel *m_reason;
 };

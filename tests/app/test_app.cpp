@@ -3,6 +3,7 @@
 #include "app/px7widget.h"
 #include "app/tcinifile.h"
 #include "app/tcsplash.h"
+#include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpswdentrydlg.h"
 #include "gui/gui_apgraph.h"
@@ -13,6 +14,7 @@
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
 #include "link/tcqtcp.h"
+#include "link/tcversiondlg.h"
 #include "model/tcglobalmap.h"
 #include "model/tcgroups.h"
 #include "model/tcparammap.h"
@@ -23,6 +25,7 @@
 #include "../link/simprocess.h"
 
 #include <QDir>
+#include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
 
@@ -31,7 +34,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,9 +112,12 @@ struct WorkDir {
     }
 };
 
-QPoint centreOf(tcGuiObject *o)
+// The widget point of an object's centre at the window's skin scale (the
+// offscreen screen is smaller than the default skin, so the panel is shrunk).
+QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
 {
-    return o->update_rect().center();
+    const QPoint c = o->m_box.center();
+    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
 }
 
 // Answers the next modal dialog of type T with `answer`.
@@ -259,15 +267,63 @@ TEST_F(App, RefusedLoginCancelledEndsRejectedAndOffline)
 TEST_F(App, RefusedLoginAnsweredWithThePasswordGoesOnlineAndRemembers)
 {
     start({QStringLiteral("--password"), QStringLiteral("studio")}, true);
-    answerNextDialog<tcPswdEntryDlg>([](tcPswdEntryDlg *dlg) {
+    QString reason;
+    answerNextDialog<tcPswdEntryDlg>([&reason](tcPswdEntryDlg *dlg) {
+        reason = dlg->reason();
         QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("studio"));
         QTest::mouseClick(dlg->findChild<QCheckBox *>(QStringLiteral("remember")), Qt::LeftButton, {},
                           QPoint(5, 5));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
     });
     ASSERT_TRUE(waitStatus("Online"));
+    // The prompt said why it came back, and for which processor.
+    EXPECT_EQ(reason, QStringLiteral("The processor \"DEMO\" (127.0.0.1) refused the log-in password."));
     ASSERT_NE(window->deviceList().currentEntry(), nullptr);
     EXPECT_NE(window->deviceList().currentEntry()->rcrc(), 0u);
+}
+
+TEST_F(App, VersionDialogQueriesUntilTheProcessorAnswers)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    // A version from an earlier answer is no answer to this query.
+    sendVersionQuery(window->sender());
+    ASSERT_TRUE(waitFor([&] { return window->version().major != 0 || window->version().minor != 0; }));
+    // The processor hangs: no reply comes while the dialog is open.
+    ASSERT_EQ(::kill(sim->pid(), SIGSTOP), 0);
+    QString whileHung, afterReply;
+    answerNextDialog<tcVersionDlg>([&](tcVersionDlg *dlg) {
+        waitFor([] { return false; }, 400);
+        whileHung = dlg->lineText(0);
+        ::kill(sim->pid(), SIGCONT);
+        waitFor([&] { return dlg->lineText(0).startsWith(QLatin1String("Version: ")); });
+        afterReply = dlg->lineText(0);
+        dlg->accept();
+    });
+    window->action(tcApWidget::ActVersion)->trigger();
+    ::kill(sim->pid(), SIGCONT);
+    EXPECT_EQ(whileHung, QStringLiteral("Querying version info..."));
+    const tcVersionInfo v = window->version();
+    EXPECT_EQ(afterReply, QStringLiteral("Version: %1.%2.%3").arg(v.major).arg(v.minor).arg(v.build));
+}
+
+TEST_F(App, ClosingTheWindowEndsAnOpenDialog)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    bool stillOpen = true;
+    answerNextDialog<CPresetsDlg>([&](CPresetsDlg *dlg) {
+        window->close();
+        stillOpen = dlg->isVisible();
+        if (stillOpen) {
+            // What the user could still do there works on the window's models.
+            dlg->slot_populate_arc_list();
+            dlg->reject();
+        }
+    });
+    window->action(tcApWidget::ActPresets)->trigger();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_TRUE(window->isShutDown());
 }
 
 TEST_F(App, LostLinkClearsThePresetTableAndReconnects)
@@ -328,7 +384,7 @@ TEST_F(App, KnobDragReachesTheProcessorOnBothChannelsUnderStereo)
     map.setBool(1000, 0, true, 1); // Stereo, as if the processor said so
     const int before = map.getRaw(3003, 0);
 
-    const QPoint c = centreOf(knob);
+    const QPoint c = centreOf(*window, knob);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
     for (int i = 1; i <= 3; ++i) {
         QTRY_VERIFY(!window->move_throttle().isActive());
@@ -443,13 +499,104 @@ TEST(AppMenu, PanelLoaderEntryOnlyWhenTheToolIsThere)
                 for (QAction *e : a->menu()->actions())
                     hardware << (e->isSeparator() ? QStringLiteral("-") : e->text());
         const QStringList expected = present
-            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
-                          "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
-            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "-", "Version...", "-",
-                          "Update...", "-", "Assign IP Address..."};
+            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
+                          "Version...", "-", "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
+            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
+                          "Version...", "-", "Update...", "-", "Assign IP Address..."};
         EXPECT_EQ(hardware, expected);
         window.close();
     }
+}
+
+TEST(AppMenu, FrontPanelPasswordFromTheMenuAndTheSystemPage)
+{
+    QTemporaryDir dir;
+    PX7Widget window(dir.path());
+    window.show();
+    MessageLog log;
+    // Both ways reach the front-panel password command, which asks for the link.
+    window.action(tcApWidget::ActFrontPanelPassword)->trigger();
+    tcPX7Bench *bench = window.bench();
+    ASSERT_NE(bench, nullptr);
+    bench->selectBlock(0);
+    tcGuiObject *button = bench->find_object("FP_PASSWORD");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->is_visible());
+    tcGuiObject *login = bench->find_object("PASSWORDS");
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(button->update_rect().intersects(login->update_rect()));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, button));
+    waitFor([&] { return log.seen.size() >= 2; }, 2000);
+    EXPECT_EQ(log.seen, (QStringList{"Front Panel Password|You must be online.",
+                                     "Front Panel Password|You must be online."}));
+    window.close();
+}
+
+TEST(AppMenu, AboutSplashLinesStandApartWithoutBoxes)
+{
+    QPixmap picture(400, 160);
+    picture.fill(QColor(90, 90, 90));
+    tcSplash splash(picture);
+    splash.show();
+    const QImage shot = splash.grab().toImage();
+    // Rows that hold text, grouped into runs: three lines, none drawn into another,
+    // and no black box behind them.
+    int runs = 0, blacks = 0;
+    bool inRun = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool text = false;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            text = text || (c.blue() > 140 && c.red() < 60);
+            blacks += c.red() < 20 && c.green() < 20 && c.blue() < 20;
+        }
+        runs += text && !inRun;
+        inRun = text;
+    }
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(blacks, 0);
+    const auto bands = tcSplash::lineBands(400);
+    EXPECT_EQ(bands[0].top(), 60);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(bands[size_t(i)].intersects(bands[size_t(i + 1)]));
+TEST(AppScale, PanelFitsASmallScreenAndTheScaleChoiceIsSaved)
+{
+    QTemporaryDir dir;
+    {
+        PX7Widget window(dir.path());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NE(window.screen(), nullptr);
+        const QRect avail = window.screen()->availableGeometry();
+        ASSERT_LT(avail.width(), 1280) << "the test wants a screen smaller than the default skin";
+        EXPECT_EQ(window.skin_size(), QSize(1280, 800));
+        EXPECT_EQ(window.userScale(), 100);
+        EXPECT_LT(window.skin_scale(), 1.0);
+        EXPECT_TRUE(avail.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y();
+
+        // The menu's entries, one checked; a choice is saved at once and the
+        // panel still fits.
+        ASSERT_NE(window.scaleMenu(), nullptr);
+        QStringList entries;
+        for (QAction *a : window.scaleMenu()->actions())
+            entries << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+        EXPECT_EQ(entries.join(','), QStringLiteral("100 %*,125 %,150 %,200 %"));
+        window.scaleMenu()->actions().last()->trigger();
+        EXPECT_EQ(window.userScale(), 200);
+        EXPECT_TRUE(window.scaleMenu()->actions().last()->isChecked());
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        tcIniFile saved(QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini")));
+        EXPECT_EQ(saved.getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 0), 200);
+
+        // Moved off the top edge, "Center Window" brings it back.
+        window.move(avail.left(), avail.top() - 300);
+        window.slot_centerMenu();
+        EXPECT_TRUE(avail.contains(window.geometry()));
+        window.close();
+    }
+    PX7Widget again(dir.path());
+    EXPECT_EQ(again.userScale(), 200);
+    again.close();
 }
 
 TEST(AppMenu, AboutTwiceLeavesOneSplash)
@@ -522,7 +669,7 @@ TEST_F(App, OddFirstGraphByteStaysASpectrumAndTheScopeFollowsItsOption)
     auto *option = dynamic_cast<tcGuiCheckBox *>(window->bench()->find_object("GRAPH_VIEW_OSCOPE"));
     ASSERT_NE(option, nullptr);
     ASSERT_TRUE(option->is_visible());
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, option->m_box.center());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(*window, option));
     EXPECT_TRUE(window->globalMap().getBool(GID_OSCOPE));
     EXPECT_TRUE(graph->scope());
     ASSERT_TRUE(waitFor([&] {
@@ -681,4 +828,30 @@ TEST(AppStart, AutoloadPackagesAreInstalledOrReportedAndAlwaysRemoved)
     EXPECT_EQ(log.seen.count(QStringLiteral("Error|Unable to install preset package")), 1)
         << log.seen.join(',').toStdString();
     window.close();
+}
+
+// A settings file the user made read-only stays as it is; the program says once that the
+// settings cannot be saved. Elements the file cannot hold are reported at start.
+TEST(AppStart, ReadOnlySettingsAreLeftAloneAndReported)
+{
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("PX7QT.ini"));
+    const QByteArray original = "<?xml version=\"1.0\"?>\n<INI>\n<:bad a=\"1\"/>\n<OPTIONS ONLINE=\"0\"/>\n"
+                                "<SKIN name=\"default\" file=\"1\"/>\n</INI>\n";
+    testfiles::writeAll(ini, original);
+    ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    MessageLog log;
+    PX7Widget window(dir.path());
+    ASSERT_TRUE(waitFor([&] { return log.seen.size() >= 2; })) << log.seen.join(',').toStdString();
+    EXPECT_TRUE(log.seen[0].startsWith(QStringLiteral("Settings|Some settings were left out:\nPX7QT.ini: element \":bad\"")))
+        << log.seen[0].toStdString();
+    EXPECT_TRUE(log.seen[1].startsWith(QStringLiteral("Settings|The settings cannot be saved:\n")))
+        << log.seen[1].toStdString();
+    EXPECT_TRUE(log.seen[1].contains(QStringLiteral("read-only")));
+    // Later changes fail the same way without asking again.
+    window.slot_menu_on_line();
+    window.slot_menu_on_line();
+    EXPECT_EQ(log.seen.size(), 2) << log.seen.join(',').toStdString();
+    window.close();
+    EXPECT_EQ(testfiles::readAll(ini), original);
 }

@@ -266,12 +266,41 @@ TEST_F(CtlTest, LogInRefusedUnreachableAndRemembered)
     EXPECT_TRUE(r.err.contains("cannot reach")) << r.err.toStdString();
 }
 
+// A device file far above the size limit is not read (a warning says so) and changes
+// nothing else; time spent reading the files counts against --timeout and ends as "no
+// answer in time", never as "cannot reach".
+TEST_F(CtlTest, OversizedOrSlowDeviceFilesKeepTheExitCodes)
+{
+    ASSERT_TRUE(startSim());
+    auto deviceFile = [&](const char *name, qint64 junk) {
+        QFile f(dir(QStringLiteral("maps/%1.cfg").arg(QLatin1String(name))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<INI><Device IPAddr=\"127.0.0.9\" junk=\"" + QByteArray(junk, 'x') + "\"/></INI>");
+    };
+    deviceFile("Huge", 6 * 1024 * 1024);
+    CtlRun r = ctl({"--device", "Sim", "status"});
+    EXPECT_EQ(r.code, CTL_EXIT_OK) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Huge.cfg is larger than 4 MB: not read, defaults apply")) << r.err.toStdString();
+
+    // Just under the limit: read, but not within a limit of a millisecond.
+    deviceFile("Large", tcIniFile::kMaxFileSize - 100);
+    r = ctlRaw({"--workdir", dir(), "--port", QString::number(m_sim->port()), "--timeout", "0.001", "--device",
+                "Sim", "status"});
+    EXPECT_EQ(r.code, CTL_EXIT_TIMEOUT) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("while reading the settings and device files")) << r.err.toStdString();
+}
+
 TEST_F(CtlTest, BackupClearRestoreRoundTrip)
 {
     ASSERT_TRUE(startSim());
     const QString first = dir("backup1");
+    const mode_t oldMask = ::umask(027);
     CtlRun r = ctl({"--device", "Sim", "presets", "backup", first});
+    ::umask(oldMask);
     ASSERT_EQ(r.code, CTL_EXIT_OK) << r.err.toStdString();
+    // The backup folder is made by the umask, like any folder (here 027: rwxr-x---).
+    EXPECT_EQ(QFileInfo(first).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     const auto before = listingCrcs(first);
     EXPECT_EQ(before.size(), 14);  // the simulator's occupied slots
     EXPECT_TRUE(QFile::exists(QDir(first).filePath("Rock.rn38")));

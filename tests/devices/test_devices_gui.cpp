@@ -189,6 +189,7 @@ TEST(DevicesDlg, AddingATakenNameWarnsAndReturnsToTheEditor)
     onNextModal(
         [&](QWidget *w) {
             retype(child<QLineEdit>(w, "lineEdit_NAME"), "ALPHA");
+            retype(child<QLineEdit>(w, "lineEdit_ADDRESS"), "010000000009");
             answerNextBox(warning, QMessageBox::Ok, w);
             onNextModal(
                 [&](QWidget *again) {
@@ -229,6 +230,39 @@ TEST(DevicesDlg, EditStoresTheAddressOnly)
     EXPECT_STREQ(d.list->entryAt(1)->ipAddress(), "172.16.0.9");
     EXPECT_EQ(tcIniFile(d.maps + "/beta.cfg").getString("Device", "IPAddr"), "172.16.0.9");
     EXPECT_EQ(d.list->current(), 0); // editing does not switch devices
+}
+
+TEST(DevicesDlg, EditRefusesAnAddressThatIsNotFourNumbers)
+{
+    DevicesRig d;
+    tcDeviceListDlg dlg(*d.list);
+    dlg.show();
+    child<QListWidget>(&dlg, "listWidget")->setCurrentRow(1);
+    struct Case { const char *typed; bool refused; };
+    const Case cases[] = {{"10", true}, {"010002003", true}, {"300001001001", true}, {"010000000002", false}};
+    for (const Case &c : cases) {
+        BoxSeen warning;
+        bool openAfterOk = false;
+        onNextModal(
+            [&](QWidget *w) {
+                retype(child<QLineEdit>(w, "lineEdit_ADDRESS"), c.typed);
+                if (c.refused)
+                    answerNextBox(warning, QMessageBox::Ok, w);
+                click(w, "pushBtn_OK");
+                openAfterOk = w->isVisible();
+                if (openAfterOk)
+                    click(w, "pushBtn_CANCEL");
+            },
+            &dlg);
+        click(&dlg, "pushBtn_EDIT");
+        EXPECT_EQ(openAfterOk, c.refused) << c.typed;
+        EXPECT_EQ(warning.seen, c.refused) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(warning.title, "Edit Device");
+            EXPECT_EQ(warning.text, "The IP address must be four numbers from 0 to 255.");
+        }
+        EXPECT_STREQ(d.list->entryAt(1)->ipAddress(), "10.0.0.2") << c.typed; // a refused one is not stored
+    }
 }
 
 TEST(DevicesDlg, DeleteAsksFirst)

@@ -2,6 +2,8 @@
 // SkinBundler tool followed by unpacking (round trip).
 #include "skinarchive.h"
 
+#include "tests/common/smalldisk.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -248,4 +250,34 @@ TEST_F(SkinBundlerTest, FailuresGiveNonZeroAndKeepTheOldArchive)
     EXPECT_EQ(read_file(packed()), "OLD");
     // The tool is only started by an absolute path.
     EXPECT_FALSE(run_skin_bundler(QStringLiteral("SkinBundler"), skin(), images(), packed(), {}, 20000));
+}
+
+// A skins folder on a really full disk: the packer fails with a nonzero exit and the old
+// archive stays whole; an unpack that runs out of space keeps the old file of that name.
+TEST_F(SkinBundlerTest, FullDiskFailsAndKeepsTheOldArchive)
+{
+    const QString disk = m_tmp.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    testfiles::SmallDisk small(disk, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    const QString archive = disk + "/demo.skin";
+    ASSERT_TRUE(write_file(archive, "OLD ARCHIVE"));
+    ASSERT_TRUE(write_file(disk + "/unpacked/big.png", "OLD IMAGE"));
+    ASSERT_TRUE(write_file(skin() + "/big.png", QByteArray(256 * 1024, 'B')));
+    // A little room left: the archive is cut short part way, as a full disk does.
+    ASSERT_TRUE(small.fill(8192));
+
+    const QString results = m_tmp.filePath("skin_bundler_results.txt");
+    EXPECT_FALSE(run_skin_bundler(m_tool, skin(), images(), archive, results, 20000));
+    EXPECT_EQ(read_file(archive), "OLD ARCHIVE");
+    EXPECT_TRUE(read_file(results).contains("Failed")) << read_file(results).toStdString();
+
+    // The same archive, packed elsewhere, unpacked onto the full disk.
+    const QString elsewhere = m_tmp.filePath("demo.skin");
+    ASSERT_TRUE(run_skin_bundler(m_tool, skin(), images(), elsewhere, {}, 20000));
+    const tcSkinUnpackResult r = unpack_skin_archive(elsewhere, disk + "/unpacked");
+    EXPECT_EQ(r.status, tcSkinUnpackStatus::write_failed);
+    EXPECT_EQ(read_file(disk + "/unpacked/big.png"), "OLD IMAGE");
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "demo.skin"}));
 }

@@ -144,16 +144,35 @@ protected:
         mouse(QEvent::MouseMove, p - QPoint(0, pixels), Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, p - QPoint(0, pixels), Qt::NoButton);
     }
-    // Double-clicks a display and types `text` into its edit dialog.
-    void typeInto(const char *id, const QString &text)
+    // What the typed-value entry showed: the line above the field, the complaint after
+    // the first OK (empty when there was none) and the text a second OK stored.
+    struct Entry
     {
-        QTimer::singleShot(0, [text] {
+        QString info, message, second;
+    };
+    // Double-clicks a display and types `text` into its edit dialog; after a complaint,
+    // OK again when the dialog typed in a value for it, else Cancel.
+    Entry typeInto(const char *id, const QString &text)
+    {
+        Entry e;
+        QTimer::singleShot(0, [&e, text] {
             auto *dlg = qobject_cast<tcDisplayEditDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
+            e.info = dlg->info_text();
             dlg->line_edit()->setText(text);
+            dlg->accept();
+            if (!dlg->isVisible())
+                return;
+            e.message = dlg->message_text();
+            if (dlg->line_edit()->text() == text) {
+                dlg->reject();
+                return;
+            }
+            e.second = dlg->line_edit()->text();
             dlg->accept();
         });
         mouse(QEvent::MouseButtonDblClick, centre(id), Qt::LeftButton);
+        return e;
     }
 
     std::string shown(const char *id) const { return as<tcGuiDisplay>(id)->shown(); }
@@ -407,14 +426,31 @@ TEST_F(BenchTest, CheckBoxWritesAndMainBlockRedrawsFlow)
 
 // ---- typed entry --------------------------------------------------------------------
 
-TEST_F(BenchTest, TypedNumberSnapsTheKnobToTheNearestRow)
+TEST_F(BenchTest, TypedValuesShowTheRangeAndSayWhenClampedOrNotUnderstood)
 {
     m_bench->setStereo(false);
     m_bench->selectBlock(6);
-    struct Case { QString text; float value; };
-    const Case cases[] = {{"1000", 1000.0f}, {"abc", 0.0f}, {"81.3", 81.3f}, {"-5", -5.0f}};
+    const MAP_FLOAT *hpf = m_map.floatEntry(3003, 0);
+    ASSERT_NE(hpf, nullptr);
+    const QString lo = QString::number(hpf->valueAt(hpf->minPosition), 'g', 6);
+    const QString hi = QString::number(hpf->valueAt(hpf->maxPosition), 'g', 6);
+    struct Case { QString text; const char *complaint; QString stored; float value; };
+    const Case cases[] = {
+        {"81.3", "", "", 81.3f},
+        {"99999", "is outside", hi, 99999.0f},      // clamped to the top, after saying so
+        {"abc", "is not a number", "", 99999.0f},  // refused: nothing changes
+        {"-5", "is outside", lo, -5.0f},            // clamped to the bottom
+        {"12..5", "is not a number", "", -5.0f},
+    };
     for (const Case &c : cases) {
-        typeInto("FILT_HPF_DSPY", c.text);
+        const QString now = QString::fromStdString(m_map.formatLabel(3003, 0)).trimmed();
+        const Entry e = typeInto("FILT_HPF_DSPY", c.text);
+        EXPECT_TRUE(e.info.startsWith("Now: " + now + "\nRange: " + lo + " to " + hi)) << e.info.toStdString();
+        if (*c.complaint)
+            EXPECT_TRUE(e.message.contains(QLatin1String(c.complaint))) << e.message.toStdString();
+        else
+            EXPECT_TRUE(e.message.isEmpty()) << e.message.toStdString();
+        EXPECT_EQ(e.second, c.stored) << c.text.toStdString();
         const int row = int(m_map.positionOf(3003, 0, c.value));
         EXPECT_EQ(knobValue("FILT_HPF_KNOB"), row) << c.text.toStdString();
         EXPECT_EQ(m_map.getRaw(3003, 0), row) << c.text.toStdString();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/tcbench.h"
+#include "gui/tczuzadwidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ public:
     {
         updates.push_back(r);
         if (widget)
-            widget->update(r);
+            guiUpdateSkinRect(widget, r);
     }
     void vreport(const char *fmt, va_list args) override
     {

@@ -1,11 +1,13 @@
 // Host widget and bench: hit order, capture, throttled moves, wheel steps,
-// context menu, window dragging, partial repaints.
+// context menu, window dragging, partial repaints; skin coordinates and
+// double-density pictures at every skin scale.
 #include "gui_test_support.h"
 
 #include "gui/tczuzadwidget.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -221,6 +223,129 @@ TEST(GuiHost, HiddenObjectsAreNeitherHitNorPainted)
     EXPECT_EQ(h.a->presses, 0);
     EXPECT_EQ(h.b->presses, 1);
     EXPECT_FALSE(h.a->intersects(QRect(0, 0, 300, 200)));
+}
+
+// The widget point in the middle of a skin pixel at the host's scale.
+QPoint at(const tcZUZadWidget &w, int x, int y)
+{
+    const qreal s = w.skin_scale();
+    return QPoint(int((x + 0.5) * s), int((y + 0.5) * s));
+}
+
+TEST(GuiHost, MouseAndRepaintsStayInSkinPixelsAtEveryScale)
+{
+    for (const qreal scale : {0.75, 1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        Host h;
+        h.w.set_skin_size(QSize(300, 200));
+        h.w.set_skin_scale(scale);
+        EXPECT_EQ(h.w.size(), QSize(qCeil(300 * scale), qCeil(200 * scale)));
+
+        // Just outside "a" (x 40 to 100), then on it: the press, the drag and
+        // the wheel arrive in skin pixels.
+        QTest::mousePress(&h.w, Qt::LeftButton, {}, at(h.w, 39, 50));
+        QTest::mouseRelease(&h.w, Qt::LeftButton, {}, at(h.w, 39, 50));
+        EXPECT_EQ(h.a->presses, 0);
+        QTest::mousePress(&h.w, Qt::LeftButton, {}, at(h.w, 41, 41));
+        EXPECT_EQ(h.a->presses, 1);
+        h.move(at(h.w, 61, 41));
+        // Below 100 % a widget pixel spans more than one skin pixel.
+        ASSERT_EQ(h.a->drags.size(), 1u);
+        EXPECT_NEAR(h.a->drags[0], 61, scale < 1.0 ? 1 : 0);
+        QTest::mouseRelease(&h.w, Qt::LeftButton, {}, at(h.w, 61, 41));
+        h.wheel(at(h.w, 129, 129), 120);
+        EXPECT_EQ(h.b->wheels, std::vector<int>{1});
+        EXPECT_TRUE(h.a->wheels.empty());
+
+        // Painted where the skin says, at the widget's scale.
+        const QImage shot = h.w.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(at(h.w, 50, 50)), QColor(Qt::red));
+        EXPECT_EQ(shot.pixelColor(at(h.w, 125, 125)), QColor(Qt::blue));
+        EXPECT_NE(shot.pixelColor(at(h.w, 35, 50)), QColor(Qt::red));
+        // A repaint request covers the widget pixels of the skin rectangle.
+        EXPECT_TRUE(h.w.skin_to_widget(QRect(40, 40, 60, 60)).contains(QRect(at(h.w, 40, 40), at(h.w, 99, 99))));
+    }
+}
+
+// A skin with one picture: 8 x 8 solid red, and beside it a @2x picture
+// (`hi_size`, a one-pixel checkerboard of red and yellow) or none.
+struct DensitySkin
+{
+    TempSkin skin{"<skin><image id=\"P\" file=\"pic.png\"><position x=\"2\" y=\"2\"/></image></skin>"};
+    explicit DensitySkin(QSize hi_size)
+    {
+        QImage lo(8, 8, QImage::Format_RGB32);
+        lo.fill(Qt::red);
+        EXPECT_TRUE(lo.save(skin.folder + QStringLiteral("/pic.png")));
+        if (hi_size.isEmpty())
+            return;
+        QImage hi(hi_size, QImage::Format_RGB32);
+        for (int y = 0; y < hi.height(); ++y)
+            for (int x = 0; x < hi.width(); ++x)
+                hi.setPixelColor(x, y, (x + y) % 2 ? QColor(Qt::yellow) : QColor(Qt::red));
+        EXPECT_TRUE(hi.save(skin.folder + QStringLiteral("/pic@2x.png")));
+    }
+};
+
+TEST(GuiImage, TakesTheDoubleDensityPictureOnlyAboveRatioOneAndAtTwiceTheSize)
+{
+    struct Case
+    {
+        const char *name;
+        QSize hi;
+        qreal ratio;
+        bool double_density;
+    } const cases[] = {
+        {"twice the size at ratio 2", {16, 16}, 2.0, true},
+        {"twice the size at ratio 1.25", {16, 16}, 1.25, true},
+        {"twice the size at ratio 1", {16, 16}, 1.0, false},
+        {"wrong size", {12, 16}, 2.0, false},
+        {"none", {}, 2.0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DensitySkin s(c.hi);
+        TestMaster m(s.skin.folder);
+        m.set_pixel_ratio(c.ratio);
+        ASSERT_EQ(m.load_skin(), 0) << m.all_reports();
+        auto *img = static_cast<tcGuiImage *>(m.find_object("P", GUI_KIND_IMAGE));
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->is_double_density(), c.double_density);
+        // Geometry is the 1x picture's whatever was taken.
+        EXPECT_EQ(QSize(img->m_w, img->m_h), QSize(8, 8));
+
+        // Drawn at its skin size on a double-density canvas: the detail of the
+        // @2x picture, or the 1x picture scaled smoothly (still all red).
+        QImage canvas(24, 24, QImage::Format_RGB32);
+        canvas.setDevicePixelRatio(2.0);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        img->paint(p);
+        p.end();
+        EXPECT_EQ(canvas.pixelColor(4, 4), QColor(Qt::red));
+        EXPECT_EQ(canvas.pixelColor(5, 4), c.double_density ? QColor(Qt::yellow) : QColor(Qt::red));
+        EXPECT_EQ(canvas.pixelColor(19, 19), c.double_density ? QColor(Qt::red) : QColor(Qt::red));
+        EXPECT_EQ(canvas.pixelColor(20, 20), QColor(Qt::white));
+    }
+}
+
+TEST(GuiImage, FollowsTheRatioAfterTheSkinFolderIsGone)
+{
+    // An archive's unpacked folder is removed right after the load; a later
+    // change of scale must still find both pictures.
+    auto s = std::make_unique<DensitySkin>(QSize(16, 16));
+    TestMaster m(s->skin.folder);
+    ASSERT_EQ(m.load_skin(), 0) << m.all_reports();
+    auto *img = static_cast<tcGuiImage *>(m.find_object("P", GUI_KIND_IMAGE));
+    ASSERT_NE(img, nullptr);
+    s.reset();
+    EXPECT_FALSE(img->is_double_density());
+    m.set_pixel_ratio(2.0);
+    EXPECT_TRUE(img->is_double_density());
+    m.set_pixel_ratio(1.0);
+    EXPECT_FALSE(img->is_double_density());
+    EXPECT_TRUE(img->has_pixmap());
 }
 
 } // namespace

@@ -20,7 +20,15 @@
 
 #include "presettest.h"
 
+#include "tests/common/smalldisk.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -520,6 +528,38 @@ TEST_F(Favs, TakeWindowListsFavouritesOfflineAndTakesFiles)
     setLivePresetTarget(nullptr);
 }
 
+TEST_F(Favs, BuildOntoAFullDiskSaysSoAndKeepsTheOldPackage)
+{
+    const QString disk = tmp.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    testfiles::SmallDisk small(disk, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    // Enough presets that the package outgrows the room left on the disk.
+    for (int i = 0; i < 12; ++i) {
+        tcPresetEntry e;
+        e.setName(QString("P%1").arg(i).toLatin1().constData());
+        writePresetFile(e, live, root + QString("/Mine/P%1.rn38").arg(i));
+    }
+    const QString pkg = disk + "/Mine.pkg";
+    QFile old(pkg);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("OLD PACKAGE");
+    old.close();
+    ASSERT_TRUE(small.fill(8192));
+
+    Boxes boxes;
+    CPresetsDlg dlg(false, ctx);
+    auto prev = CPresetsDlg::setFileAsker([&](bool, const QString &, const QString &) { return pkg; });
+    selectFolder(dlg, root + "/Mine");
+    dlg.folderList()->slot_build();
+    CPresetsDlg::setFileAsker(prev);
+    EXPECT_EQ(boxes.texts(), QStringList{"Error/Unable to build preset package"});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "OLD PACKAGE");
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "Mine.pkg"}));
+}
+
 TEST_F(Favs, BuildAndInstallThroughTheFolderList)
 {
     Boxes boxes;
@@ -559,4 +599,244 @@ TEST_F(Favs, BuildAndInstallThroughTheFolderList)
     EXPECT_TRUE(QFileInfo(root + "/junk").isDir());
     EXPECT_FALSE(ini->getString("PRESETS", "packages").contains("junk"));
     CPresetsDlg::setFileAsker(prev);
+}
+
+// ---- dialogs that fit, and questions that default to No ------------------------------
+
+namespace {
+
+// Presses Enter on the next real message box (the answer a hurried user gives) and
+// keeps its text.
+void enterOnNextBox(QString &text)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    poll->start(10);
+}
+
+// Every visible child of `w` lies inside it and is at least as tall as it needs.
+bool rowsReadable(QWidget *w, QString &why)
+{
+    for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!c->isVisible())
+            continue;
+        if (!w->rect().contains(c->geometry()) || c->height() < c->minimumSizeHint().height()) {
+            why = QString::fromLatin1(c->metaObject()->className()) + " " + QString::number(c->height()) + "<"
+                + QString::number(c->minimumSizeHint().height());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PresetDialogs, SaveDialogRowsAreReadableInBothModes)
+{
+    tcPresetTable table;
+    for (int mode : {int(tcPresetSaveDlg::Processor), int(tcPresetSaveDlg::Favorites)}) {
+        tcPresetSaveDlg dlg(7, mode, &table);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_GE(dlg.width(), 260);
+        EXPECT_GE(dlg.height(), 80);
+        QString why;
+        EXPECT_TRUE(rowsReadable(&dlg, why)) << mode << " " << why.toStdString();
+        // The name field and the spin box do not overlap.
+        if (mode == tcPresetSaveDlg::Processor)
+            EXPECT_FALSE(dlg.nameEdit()->geometry().intersects(dlg.spinBox()->geometry()));
+    }
+}
+
+TEST_F(Favs, ViewAndDiffCentreOverTheWindowAndStayOnScreen)
+{
+    CPresetsDlg dlg(false, ctx);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    for (const QPoint at : {screen.center() - QPoint(225, 200), QPoint(screen.right() - 300, screen.top() + 40)}) {
+        dlg.move(at);
+        QTest::qWait(20);
+        selectFolder(dlg, root + "/Mine");
+        dlg.fileList()->selectTexts({"One"});
+        QRect viewBox, diffBox;
+        auto prev = presetdlg::setExecHook([&](QDialog &d) {
+            (qobject_cast<CPresetsViewDlg *>(&d) ? viewBox : diffBox) = QRect(d.pos(), d.frameGeometry().size().expandedTo(d.size()));
+            return int(QDialog::Accepted);
+        });
+        dlg.fileList()->command("Settings...")->trigger();
+        dlg.fileList()->command("Diff...")->trigger();
+        presetdlg::setExecHook(prev);
+        for (const QRect &box : {viewBox, diffBox}) {
+            ASSERT_TRUE(box.isValid());
+            EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+            // Centred over the presets window wherever the screen allows it.
+            const QRect wanted(dlg.frameGeometry().center() - QPoint(box.width() / 2, box.height() / 2), box.size());
+            if (screen.contains(wanted))
+                EXPECT_LE((box.center() - dlg.frameGeometry().center()).manhattanLength(), 2);
+        }
+    }
+}
+
+TEST_F(Favs, ReplacingAFavouriteOrDeletingAPackageDefaultsToNo)
+{
+    CPresetsDlg dlg(false, ctx);
+    live.setFloat(PID_PEQ_1_LIFT, 0, 4.0f, ORIGIN_USER);
+    selectFolder(dlg, root + "/Mine");
+    const QByteArray before = [&] {
+        QFile f(root + "/Mine/One.rn38");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    auto prev = presetdlg::setExecHook([&](QDialog &d) {
+        auto &save = dynamic_cast<tcPresetSaveDlg &>(d);
+        save.nameEdit()->setText("One");
+        QTest::mouseClick(save.okButton(), Qt::LeftButton);
+        return save.result();
+    });
+    {
+        Boxes boxes;
+        boxes.answer = QMessageBox::No;
+        dlg.folderList()->command("Save")->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, "Save preset");
+        EXPECT_EQ(boxes.shown[0].text, "The favorite \"One\" already exists in this folder.\nDo you want to overwrite it?");
+        EXPECT_EQ(boxes.shown[0].defaultButton, QMessageBox::No);
+        EXPECT_EQ(boxes.shown[0].escapeButton, QMessageBox::No);
+    }
+    QFile f(root + "/Mine/One.rn38");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "No keeps the file";
+    f.close();
+    {
+        Boxes boxes; // Yes
+        dlg.folderList()->command("Save")->trigger();
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    presetdlg::setExecHook(prev);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.readAll(), before);
+    f.close();
+
+    // Enter on the real question leaves the package, and a folder, where they are.
+    QDir().mkpath(root + "/Plain");
+    for (const QString &folder : {root + "/pack", root + "/Plain"}) {
+        dlg.folderList()->populate();
+        selectFolder(dlg, folder);
+        QString asked;
+        enterOnNextBox(asked);
+        dlg.folderList()->slot_delete();
+        EXPECT_TRUE(asked.startsWith("Are you sure you want to delete the selected folder?")) << asked.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
+    // So do the presets of the file list and of the processor.
+    selectFolder(dlg, root + "/Mine");
+    dlg.fileList()->selectTexts({"Two"});
+    QString asked;
+    enterOnNextBox(asked);
+    dlg.fileList()->slot_delete();
+    EXPECT_TRUE(asked.startsWith("Are you sure you wish to delete the presets?"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/Mine/Two.rn38"));
+}
+
+TEST_F(Favs, ListBehaviourIconsRenameFailurePrintTitleAndNames)
+{
+    CPresetsDlg dlg(false, ctx);
+    // An expanded folder shows the open-folder picture, a collapsed one the closed.
+    QTreeWidgetItem *rootItem = dlg.folderList()->topLevelItem(0);
+    ASSERT_NE(rootItem, nullptr);
+    auto image = [](const QIcon &i) { return i.pixmap(16, 16).toImage(); };
+    const QImage open = image(QIcon(":/Resources/ofolder.bmp"));
+    const QImage closed = image(QIcon(":/Resources/folder.bmp"));
+    ASSERT_FALSE(open.isNull());
+    ASSERT_NE(open, closed);
+    rootItem->setExpanded(false);
+    EXPECT_EQ(image(rootItem->icon(0)), closed);
+    rootItem->setExpanded(true);
+    EXPECT_EQ(image(rootItem->icon(0)), open);
+    QTreeWidgetItem *pack = favtree::findByPath(dlg.folderList(), root + "/pack");
+    ASSERT_NE(pack, nullptr);
+    pack->setExpanded(true);
+    EXPECT_EQ(image(pack->icon(0)), image(QIcon(":/Resources/opfolder.bmp")));
+
+    // A rename that fails on disk is reported in an information box.
+    selectFolder(dlg, root + "/Mine");
+    dlg.fileList()->selectTexts({"Two"});
+    ASSERT_TRUE(QFile::remove(root + "/Mine/Two.rn38")); // gone behind the list's back
+    auto prev = presetdlg::setExecHook([](QDialog &d) {
+        auto &ren = dynamic_cast<CPresetRenameDlg &>(d);
+        ren.nameEdit()->setText("Other");
+        QTest::mouseClick(ren.okButton(), Qt::LeftButton);
+        return ren.result();
+    });
+    {
+        Boxes boxes;
+        dlg.fileList()->slot_rename();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Unable to rename file.");
+        EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Information);
+    }
+    presetdlg::setExecHook(prev);
+
+    // A printed favourite is titled with its list text and ".rn38".
+    QTemporaryDir out;
+    QString docName;
+    auto chooser = tcPagePrinter::setChooser([&](QPrinter &p, QWidget *) {
+        docName = p.docName();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(out.filePath("p.pdf"));
+        return true;
+    });
+    dlg.fileList()->populate(root + "/Mine");
+    dlg.fileList()->selectTexts({"Three"});
+    dlg.fileList()->command("Print...")->trigger();
+    tcPagePrinter::setChooser(chooser);
+    EXPECT_EQ(docName, "Three.rn38 - Tavrel RN38");
+
+    // A name of 8 characters beyond ASCII is stored as the file's 8-bit text, whole.
+    const QString name = QString::fromUtf8("Café Été");
+    auto save = presetdlg::setExecHook([&](QDialog &d) {
+        auto &s = dynamic_cast<tcPresetSaveDlg &>(d);
+        s.nameEdit()->setText(name);
+        QTest::mouseClick(s.okButton(), Qt::LeftButton);
+        return s.result();
+    });
+    dlg.folderList()->command("Save")->trigger();
+    presetdlg::setExecHook(save);
+    QFile f(root + "/Mine/" + name + ".rn38");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readLine(), QByteArray("RN38 PRESET FILE:Caf\xe9 \xc9t\xe9: \n"));
+    f.close();
+    tcPresetEntry back;
+    tcParamMap map;
+    ASSERT_EQ(readPresetFile(back, map, f.fileName()), PRESET_OK);
+    EXPECT_EQ(back.displayName(), name);
+}
+
+TEST_F(Favs, ARefreshDuringADragLeavesNoDanglingRow)
+{
+    CPresetsDlg dlg(true, ctx);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    tcPDlgArcBox *arc = dlg.arcList();
+    arc->selectPresets({4});
+    QMimeData mime;
+    mime.setText(kPresetDragText);
+    const QPoint at = arc->visualItemRect(arc->topLevelItem(2)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(arc->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    // The processor's table changes while the drag is over the list.
+    dlg.slot_populate_arc_list();
+    // Leaving makes the row of the same slot current again, in the refreshed list.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(arc->viewport(), &leave);
+    EXPECT_EQ(arc->currentItem(), arc->topLevelItem(4));
+    EXPECT_EQ(arc->topLevelItemCount(), tcPresetTable::kRows);
 }

@@ -193,7 +193,10 @@ TEST_F(Sim, PaneSaveStoresTheLiveSettingsOrRefusesALockedSlot)
     target = 3; // locked in the simulator's table
     dlg.arcList()->slot_save();
     presetdlg::setExecHook(prev);
-    EXPECT_EQ(boxes.shown, QStringList{"Save preset/The destination preset is locked."});
+    // Slot 10 held a preset: the first save asked before replacing it.
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].startsWith("Save preset/Preset 10 \"")) << boxes.shown[0].toStdString();
+    EXPECT_EQ(boxes.shown[1], "Save preset/The destination preset is locked.");
     EXPECT_EQ(rig->globals.getInt(GID_ACT_PRST), 3);
     ASSERT_TRUE(rig->sync());
     EXPECT_NE(rig->table.row(3).nameString(), "Pane");

@@ -8,11 +8,14 @@
 #include "store/presetorder.h"
 #include "store/tcfavorites.h"
 #include "store/tcpresetclipboard.h"
+#include "tests/common/smalldisk.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,68 @@ TEST_F(Store, BuildThenInstallTwiceMakesRockAndRock2AndRegistersBoth)
     EXPECT_EQ(fav->packageNames(), QStringList{"rock (2)"});
 }
 
+// Every writer of the store on a really full disk reports the failure and leaves the old
+// file as it was, with no temporary file beside it; a read-only file is never replaced.
+TEST_F(Store, FullDiskOrReadOnlyFileKeepsEveryOldFile)
+{
+    const QString disk = tmp.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString tree = makeTree("rock");  // the sources stay off the small disk
+    tcParamMap map;
+    QStringList longOrder;
+    for (int i = 0; i < 400; ++i)
+        longOrder << QString("preset number %1.rn38").arg(i);
+    struct Case
+    {
+        const char *file;
+        std::function<bool(const QString &path)> write;
+    };
+    const Case cases[] = {
+        {"Warm.rn38", [&](const QString &path) {
+             tcPresetEntry e;
+             e.setName("Warm");
+             return writePresetFile(e, map, path);
+         }},
+        {"rn38_pset_idx.txt", [&](const QString &path) { return writeOrder(QFileInfo(path).path(), longOrder); }},
+        {"rock.pkg", [&](const QString &path) { return fav->buildPackage(path, tree) == 0; }},
+        {"PX7QT.ini", [&](const QString &path) {
+             tcIniFile settings(path);
+             settings.setText("DEVICE", "name", "CHANGED");
+             return settings.save();
+         }},
+    };
+    auto expectAllKept = [&](const char *how) {
+        for (const Case &c : cases) {
+            const QString path = disk + "/" + c.file;
+            ASSERT_TRUE(writeBytes(path, "OLD"));
+            EXPECT_FALSE(c.write(path)) << how << ": " << c.file;
+            EXPECT_EQ(readBytes(path), "OLD") << how << ": " << c.file;
+        }
+    };
+
+    // Read-only files: the folder is writable, so only the writer's own check keeps them.
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeBytes(disk + "/" + c.file, "OLD"));
+        ASSERT_TRUE(QFile::setPermissions(disk + "/" + c.file, QFile::ReadOwner | QFile::ReadGroup));
+    }
+    expectAllKept("read-only");
+    for (const Case &c : cases)
+        QFile::remove(disk + "/" + c.file);
+
+    testfiles::SmallDisk small(disk, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    for (const Case &c : cases)
+        ASSERT_TRUE(writeBytes(disk + "/" + c.file, "OLD"));
+    ASSERT_TRUE(small.fill());
+    expectAllKept("full disk");
+    QStringList expected{".filler"};
+    for (const Case &c : cases)
+        expected << c.file;
+    expected.sort();
+    EXPECT_EQ(filesBelow(disk), expected);
+}
+
 TEST_F(Store, PackageFolderNamesTakeTheBaseNameAndStopAfterNine)
 {
     EXPECT_EQ(fav->packageFolderName("/x/a.b.pkg").value_or("-"), "a");
@@ -192,7 +257,7 @@ TEST_F(Store, RecordNamesThatLeaveThePackageFolderFailTheInstallAndWriteNothingO
     const QByteArray data = "RN38 PRESET FILE:EVIL: \n";
     const QByteArray names[] = {"../evil.rn38", "../../evil.rn38", "sub/../../evil.rn38", "/tmp/evil.rn38",
                                 QByteArray("/") + tmp.filePath("abs.rn38").toUtf8(), "sub\\..\\..\\evil.rn38",
-                                "", QByteArray("a\0b", 3), "..", "sub/.."};
+                                "", QByteArray("a\0b", 3), "..", "sub/..", "c:evil.rn38", "sub/a:b.rn38"};
     const QStringList before = filesBelow(tmp.path());
     int n = 0;
     for (const QByteArray &name : names) {

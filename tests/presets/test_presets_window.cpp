@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -143,6 +144,24 @@ TEST_F(Window, SaveNeedsTheLinkAndStoresTheLiveSettingsInTheProposedSlot)
     uint16_t count = 0;
     computeSettingsCrc(window->paramMap(), crc, count);
     ASSERT_TRUE(waitFor([&] { return window->presetTable().row(free).settingsCrc == crc; }));
+
+    // Saving into the slot just filled asks first, naming it; the default answer keeps it.
+    prev = presetdlg::setExecHook([&](QDialog &d) {
+        auto &save = dynamic_cast<tcPresetSaveDlg &>(d);
+        save.spinBox()->setValue(free + 1);
+        save.nameEdit()->setText("Other");
+        QTest::mouseClick(save.okButton(), Qt::LeftButton);
+        return save.result();
+    });
+    window->globalMap().setInt(GID_ACT_PRST, 0, ORIGIN_PROCESSOR);
+    boxes.shown.clear();
+    window->slot_preset_save();
+    presetdlg::setExecHook(prev);
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Save preset/Preset %1 \"Mine\" is in use.\n"
+                                                      "Do you want to overwrite it?").arg(free + 1)});
+    QTest::qWait(200);
+    EXPECT_EQ(window->presetTable().row(free).nameString(), "Mine");
+    EXPECT_EQ(window->globalMap().getInt(GID_ACT_PRST), 0) << "nothing saved, nothing made active";
 }
 
 TEST_F(Window, DifferenceWithCurrentSettingsMatchesOrMarksTheChangedRow)

@@ -195,6 +195,95 @@ TEST_F(SettingsFile, ParsesAcrossReadChunks)
         ASSERT_EQ(ini.getString("BIG", QString("k%1").arg(1000 + i)), QString("value number %1").arg(i));
 }
 
+// An element whose name holds a colon cannot be written back (keys are split at their
+// first colon); it is skipped and reported, and every other setting survives a save and a
+// start after it. Names given to setText that the file cannot hold are left out the same way.
+TEST_F(SettingsFile, NamesThatCannotBeWrittenBackAreSkippedAndReported)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray element;
+        const char *reported;
+    } cases[] = {
+        {"leading colon", "<:x a=\"1\"/>", ":x"},
+        {"inner colon", "<PRE:SETS packages=\"evil\"/>", "PRE:SETS"},
+        {"trailing colon", "<DEVICE: name=\"EVIL\"/>", "DEVICE:"},
+        {"colon only", "<: a=\"1\"/>", ":"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path(), "<?xml version=\"1.0\"?>\n<INI>\n" + c.element
+                             + "\n<DEVICE name=\"Studio1\"/>\n<OPTIONS ONLINE=\"1\"/>\n"
+                               "<PRESETS packages=\"rock\"/>\n<SKIN name=\"dark\" file=\"1\"/>\n</INI>\n");
+        {
+            tcIniFile ini(path());
+            ASSERT_EQ(ini.problems().size(), 1);
+            EXPECT_TRUE(ini.problems().front().contains(QString::fromLatin1(c.reported)))
+                << ini.problems().front().toStdString();
+            ini.setInt("OPTIONS", "CONTROL", 2);
+            ASSERT_TRUE(ini.save());
+        }
+        tcIniFile back(path());
+        EXPECT_TRUE(back.problems().isEmpty());
+        EXPECT_EQ(back.getString("DEVICE", "name"), "Studio1");
+        EXPECT_EQ(back.getInt("OPTIONS", "ONLINE", 0), 1);
+        EXPECT_EQ(back.getInt("OPTIONS", "CONTROL", 0), 2);
+        EXPECT_EQ(back.getString("PRESETS", "packages"), "rock");
+        EXPECT_EQ(back.getString("SKIN", "name"), "dark");
+    }
+
+    tcIniFile ini(path("set.ini"));
+    ini.setText("DEVICE", "name", "KEEP");
+    const std::pair<const char *, const char *> bad[] = {
+        {"", "k"}, {"S", ""}, {":S", "k"}, {"RN38", "k"}, {"two words", "k"}, {"S", "k y"},
+        {"S", "a=\"1\" b"}, {"1ST", "k"}, {"S/", "k"}, {"S", "<k>"},
+    };
+    for (const auto &[section, key] : bad)
+        ini.setText(section, key, "v");
+    ASSERT_TRUE(ini.save());
+    EXPECT_FALSE(ini.problems().isEmpty());
+    tcIniFile back(path("set.ini"));
+    EXPECT_EQ(back.getString("DEVICE", "name"), "KEEP");
+    EXPECT_EQ(back.serialize().toStdString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<INI>\n<DEVICE\n    name=\"KEEP\"\n/>\n</INI>\n");
+}
+
+// A settings file above the size limit is not read: defaults apply and the reason is
+// given. Just under it, one long value is read whole.
+TEST_F(SettingsFile, OversizedFileIsRefusedWithDefaults)
+{
+    const QByteArray head = "<INI><DEVICE name=\"BIG\" junk=\"";
+    const QByteArray tail = "\"/></INI>";
+    const qint64 fill = tcIniFile::kMaxFileSize - head.size() - tail.size();
+    writeAll(path(), head + QByteArray(fill + 1, 'x') + tail);
+    {
+        tcIniFile ini(path());
+        EXPECT_EQ(ini.getString("DEVICE", "name", "????????"), "????????");
+        ASSERT_EQ(ini.problems().size(), 1);
+        EXPECT_EQ(ini.problems().front(), "PX7QT.ini is larger than 4 MB: not read, defaults apply");
+    }
+    writeAll(path(), head + QByteArray(fill, 'x') + tail);
+    tcIniFile ini(path());
+    EXPECT_TRUE(ini.problems().isEmpty());
+    EXPECT_EQ(ini.getString("DEVICE", "name"), "BIG");
+    EXPECT_EQ(ini.getString("DEVICE", "junk").size(), fill);
+}
+
+// A settings file the user made read-only is left alone, even for root.
+TEST_F(SettingsFile, ReadOnlyFileIsNotReplaced)
+{
+    const QByteArray original = readAll(kData + "two_sections.ini");
+    writeAll(path(), original);
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    tcIniFile ini(path());
+    ini.setText("DEVICE", "name", "CHANGED");
+    EXPECT_FALSE(ini.save());
+    EXPECT_TRUE(ini.isDirty());
+    EXPECT_EQ(readAll(path()), original);
+    EXPECT_TRUE(ini.saveError().contains("read-only")) << ini.saveError().toStdString();
+}
+
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndFirstSaveCreatesIt)
 {
     tcIniFile ini(path());

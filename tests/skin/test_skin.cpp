@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -223,6 +224,40 @@ TEST(DefaultSkinPicture, MatchesTheReference)
         << hint();
 }
 
+TEST(DefaultSkinPicture, TwiceTheDensityHasDetailOfItsOwn)
+{
+    // The same skin without its @2x pictures still draws at 2x, magnified.
+    QTemporaryDir plain;
+    ASSERT_TRUE(plain.isValid());
+    for (const QFileInfo &f : QDir(kSkin).entryInfoList(QDir::Files))
+        if (!f.fileName().contains(QLatin1String("@2x")))
+            ASSERT_TRUE(QFile::copy(f.filePath(), QDir(plain.path()).filePath(f.fileName())));
+
+    QString error;
+    const QImage one = renderSkin(kSkin, kReferenceBlock, &error, 1.0);
+    const QImage two = renderSkin(kSkin, kReferenceBlock, &error, 2.0);
+    const QImage magnified = renderSkin(plain.path(), kReferenceBlock, &error, 2.0);
+    ASSERT_FALSE(one.isNull() || two.isNull() || magnified.isNull()) << error.toStdString();
+    ASSERT_EQ(two.size(), 2 * one.size());
+    ASSERT_EQ(magnified.size(), two.size());
+
+    // Against the 1x picture blown up: the 2x picture has edges of its own
+    // (the @2x pictures, text and lines at device pixels); the skin without
+    // @2x pictures shows only its text and lines sharper.
+    const QImage up = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32);
+    const double sharp = differingShare(two.convertToFormat(QImage::Format_RGB32), up, 32);
+    const double plainShare = differingShare(magnified.convertToFormat(QImage::Format_RGB32), up, 32);
+    EXPECT_GT(sharp, 1.3 * plainShare) << sharp << " vs " << plainShare; // 0.057 vs 0.036 today
+    EXPECT_GT(sharp, 0.02) << sharp;
+    // Both are the same panel: scaled back down they look like the 1x one.
+    for (const QImage *img : {&two, &magnified}) {
+        const QImage down = img->scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(differingShare(down.convertToFormat(QImage::Format_RGB32), one.convertToFormat(QImage::Format_RGB32), 48),
+                  0.05);
+    }
+}
+
 // --- The checker on broken skins ------------------------------------------
 
 void writeFile(const QString &path, const QByteArray &text)
@@ -247,6 +282,7 @@ TEST(SkinChecker, NamesEachFaultWithItsFileAndLine)
     QImage strip(5 * 4, 40, QImage::Format_ARGB32);
     strip.fill(Qt::green);
     ASSERT_TRUE(strip.save(dir.filePath("bar5.png")));
+    ASSERT_TRUE(strip.save(dir.filePath("bar5@2x.png"))); // the 1x size, not twice it
     writeFile(dir.filePath("skin.xml"),
               "<?xml version=\"1.0\"?>\n"
               "<!DOCTYPE skin [ <!ENTITY part SYSTEM \"part.xml\"> ]>\n"
@@ -276,6 +312,9 @@ TEST(SkinChecker, NamesEachFaultWithItsFileAndLine)
     EXPECT_NE(out.find("no object \"SYS_ABOUT\""), std::string::npos) << out;
     EXPECT_NE(out.find("knob EXP_THR_KNOB has no knob image"), std::string::npos) << out;
     EXPECT_NE(out.find("\"BKGRND\": no picture"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"BAR5\": \"bar5@2x.png\" is 20x40 pixels, not twice the 20x40 of \"bar5.png\""),
+              std::string::npos)
+        << out;
 }
 
 TEST(SkinChecker, FailsWhenTheSkinDoesNotLoad)

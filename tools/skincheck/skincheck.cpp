@@ -12,6 +12,7 @@
 #include "gui/gui_slider.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTextStream>
 
 #include <cstdio>
@@ -60,9 +61,9 @@ void checkImage(QStringList &out, const tcGuiObject &o, const char *role, const 
     if (frames && (exact ? sections != frames : sections < frames))
         out << QStringLiteral("image: %1 has %2 sections, needs %3%4")
                    .arg(name).arg(sections).arg(exact ? "" : "at least ").arg(frames);
-    if (img->pixmap().width() % sections != 0)
+    if (img->m_w % sections != 0)
         out << QStringLiteral("image: %1 is %2 pixels wide, not a multiple of its %3 sections")
-                   .arg(name).arg(img->pixmap().width()).arg(sections);
+                   .arg(name).arg(img->m_w).arg(sections);
 }
 
 } // namespace
@@ -161,8 +162,22 @@ QStringList skinObjectProblems(const tcBenchMaster &bench)
             break;
         case GUI_KIND_IMAGE: {
             const auto &img = static_cast<const tcGuiImage &>(o);
-            if (!img.has_pixmap())
+            if (!img.has_pixmap()) {
                 out << QStringLiteral("image: \"%1\": no picture from \"%2\"").arg(idOf(o), img.m_file);
+                break;
+            }
+            // The double-density picture is used only at exactly twice the size.
+            const QString hi = tcGuiImage::double_density_path(img.m_file);
+            if (QFileInfo(hi).isFile()) {
+                const QSize size = QImageReader(hi).size();
+                const QSize want(2 * img.m_w, 2 * img.m_h);
+                if (size != want)
+                    out << QStringLiteral("image: \"%1\": \"%2\" is %3x%4 pixels, not twice the %5x%6 of \"%7\"")
+                               .arg(idOf(o), QFileInfo(hi).fileName())
+                               .arg(size.width()).arg(size.height())
+                               .arg(img.m_w).arg(img.m_h)
+                               .arg(QFileInfo(img.m_file).fileName());
+            }
             break;
         }
         default:

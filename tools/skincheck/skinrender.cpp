@@ -15,6 +15,7 @@
 #include "gui/gui_radio.h"
 
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -214,7 +215,7 @@ QStringList skinBlockNames()
     return names;
 }
 
-QImage renderSkin(const QString &folder, const QString &block, QString *error)
+QImage renderSkin(const QString &folder, const QString &block, QString *error, qreal ratio)
 {
     const tcGroupBindings *chosen = nullptr;
     for (const tcGroupBindings &g : allGroupBindings())
@@ -226,6 +227,7 @@ QImage renderSkin(const QString &folder, const QString &block, QString *error)
         return {};
     }
     tcSkinCheckBench bench(folder);
+    bench.set_pixel_ratio(ratio);
     if (bench.load_skin() != 0) {
         if (error)
             *error = QStringLiteral("skin \"%1\" does not load").arg(folder);
@@ -245,9 +247,12 @@ QImage renderSkin(const QString &folder, const QString &block, QString *error)
     demoDynGraph(bench, "MBLIM_GRAPH", 4, tcGuiDynGraph::MODE_80_20, 3);
     demoDynGraph(bench, "LIM_GRAPH", 2, tcGuiDynGraph::MODE_60_20, 1);
 
-    QImage img(bk->pixmap().size(), QImage::Format_RGB32);
+    const QSize size(qCeil(bk->m_w * ratio), qCeil(bk->m_h * ratio));
+    QImage img(size, QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
     QPainter p(&img);
-    p.drawPixmap(0, 0, bk->pixmap());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    bk->draw_frame(p, 0, 0, 0);
     // As the processor bench paints: the main block, then the visible block,
     // each object in its binding order.
     for (const tcGroupBindings *g : {&groupBindings(tcGroupId::Main), chosen})

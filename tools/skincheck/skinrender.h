@@ -14,5 +14,7 @@
 QStringList skinBlockNames();
 
 // Renders `folder` with the block `block` (one of skinBlockNames()) on the
-// panel. A null image and `error` when the skin does not load.
-QImage renderSkin(const QString &folder, const QString &block, QString *error = nullptr);
+// panel, at `ratio` device pixels per skin pixel (the picture's
+// devicePixelRatio; @2x pictures above 1). A null image and `error` when the
+// skin does not load.
+QImage renderSkin(const QString &folder, const QString &block, QString *error = nullptr, qreal ratio = 1.0);

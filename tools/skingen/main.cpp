@@ -1,4 +1,5 @@
-// skingen: paints every bitmap of the default skin into its folder.
+// skingen: paints every bitmap of the default skin into its folder, once in
+// skin pixels and once at double density (NAME@2x.png).
 //
 //   skingen [--skin <folder>]
 //
@@ -111,14 +112,22 @@ int main(int argc, char **argv)
         {"blank.png", [] { return art::blank(); }},
     };
 
+    // Every picture twice: NAME.png in skin pixels and NAME@2x.png with
+    // twice the pixels each way for screens of double density.
     QDir dir(folder);
     int failed = 0;
-    for (const Output &o : outputs) {
-        const QImage img = o.paint();
-        const QString path = dir.filePath(QString::fromLatin1(o.file));
-        if (!img.save(path, "PNG")) {
-            err << "skingen: cannot write " << path << "\n";
-            ++failed;
+    for (int ratio : {1, 2}) {
+        art::setPixelRatio(ratio);
+        for (const Output &o : outputs) {
+            const QImage img = o.paint();
+            QString name = QString::fromLatin1(o.file);
+            if (ratio > 1)
+                name.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(ratio));
+            const QString path = dir.filePath(name);
+            if (!img.save(path, "PNG")) {
+                err << "skingen: cannot write " << path << "\n";
+                ++failed;
+            }
         }
     }
     return failed ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "panelart.h"
 
 #include "palette.h"
+#include "stockart.h"
 #include "skinlayout.h"
 
 #include <QLinearGradient>
@@ -226,13 +227,14 @@ void paintRegion(QPainter &p, const tcSkinLayout &layout, const tcLayoutRegion &
 
 QImage mainBackground(const tcSkinLayout &layout, QSize size)
 {
-    QImage img(size, QImage::Format_RGB32);
+    QImage img = canvas(size.width(), size.height(), QImage::Format_RGB32);
     QPainter p(&img);
+    const QRect all(QPoint(0, 0), size);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0.0, pal::base_top);
     g.setColorAt(1.0, pal::base_bottom);
-    p.fillRect(img.rect(), g);
-    brush(p, img.rect(), 38, 3);
+    p.fillRect(all, g);
+    brush(p, all, 38, 3);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     for (const tcLayoutRegion &reg : layout.regions())
@@ -243,13 +245,14 @@ QImage mainBackground(const tcSkinLayout &layout, QSize size)
 
 QImage blockBackground(const tcSkinLayout &layout, const QString &block, const QRect &panel)
 {
-    QImage img(panel.size(), QImage::Format_RGB32);
+    QImage img = canvas(panel.width(), panel.height(), QImage::Format_RGB32);
     QPainter p(&img);
+    const QRect all(QPoint(0, 0), panel.size());
     QLinearGradient g(0, 0, 0, panel.height());
     g.setColorAt(0.0, QColor(0x1b, 0x1f, 0x24));
     g.setColorAt(1.0, QColor(0x16, 0x19, 0x1d));
-    p.fillRect(img.rect(), g);
-    brush(p, img.rect(), 38 + quint32(qHash(block)), 2);
+    p.fillRect(all, g);
+    brush(p, all, 38 + quint32(qHash(block)), 2);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     // Edge and title strip; the block's title label is drawn over the strip.

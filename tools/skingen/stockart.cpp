@@ -9,11 +9,26 @@
 #include <QtMath>
 
 namespace art {
+
+namespace {
+int g_ratio = 1;
+} // namespace
+
+void setPixelRatio(int ratio) { g_ratio = ratio < 1 ? 1 : ratio; }
+int pixelRatio() { return g_ratio; }
+
+QImage canvas(int w, int h, QImage::Format format)
+{
+    QImage img(w * g_ratio, h * g_ratio, format);
+    img.setDevicePixelRatio(g_ratio);
+    return img;
+}
+
 namespace {
 
 QImage makeStrip(int fw, int fh, int frames)
 {
-    QImage img(fw * frames, fh, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(fw * frames, fh, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
 }
@@ -421,7 +436,7 @@ QImage meterLampStrip()
 
 QImage meterBackground(int w, int h, int barY, int barL, int barR)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -450,7 +465,7 @@ QImage meterBackground(int w, int h, int barY, int barL, int barR)
 
 QImage blank()
 {
-    QImage img(1, 1, QImage::Format_ARGB32);
+    QImage img = canvas(1, 1, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     return img;
 }

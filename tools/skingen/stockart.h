@@ -9,6 +9,14 @@
 
 namespace art {
 
+// Device pixels per skin pixel of the pictures painted next (1 or 2). Every
+// picture is painted in skin pixels; at 2 it holds twice the pixels each way
+// (the skin's NAME@2x.png beside NAME.png).
+void setPixelRatio(int ratio);
+int pixelRatio();
+// A picture of w x h skin pixels at the current ratio, ready to paint on.
+QImage canvas(int w, int h, QImage::Format format);
+
 inline constexpr int kKnobSize = 52;
 inline constexpr int kKnobFrames = 26;  // body, body hot, 3 unused, 21 LEDs
 inline constexpr int kButtonFrames = 12; // 4 states x normal, hot, pressed

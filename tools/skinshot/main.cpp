@@ -1,10 +1,12 @@
 // skinshot: renders a skin offscreen, one PNG per processing block.
 //
 //   skinshot [--skin <folder>] [--block <name>] [--out <file or folder>]
-//            [--crop x,y,w,h] [--zoom n]
+//            [--crop x,y,w,h] [--zoom n] [--ratio r]
 //
-// Without --block every block is rendered into <out folder>/<skin>-<block>.png;
-// with it, into <out> (a file name). Prints the files written.
+// Without --block every block is rendered into <out folder>/<skin>-<block>.png
+// and, at double density, <skin>-<block>@2x.png; with it, into <out> (a file
+// name) at --ratio (1 unless given). --crop is in skin pixels. Prints the
+// files written.
 #include "skincheck.h"
 #include "skinrender.h"
 
@@ -24,6 +26,7 @@ int main(int argc, char **argv)
     QString block, target = QStringLiteral(".");
     QRect crop;
     int zoom = 1;
+    qreal ratio = 1.0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--skin" && i + 1 < args.size())
@@ -38,9 +41,11 @@ int main(int argc, char **argv)
                 crop = QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
         } else if (args[i] == u"--zoom" && i + 1 < args.size())
             zoom = qBound(1, args[++i].toInt(), 8);
+        else if (args[i] == u"--ratio" && i + 1 < args.size())
+            ratio = qBound(1.0, args[++i].toDouble(), 4.0);
         else {
             err << "usage: skinshot [--skin <folder>] [--block <" << skinBlockNames().join('|')
-                << ">] [--out <file or folder>] [--crop x,y,w,h] [--zoom n]\n";
+                << ">] [--out <file or folder>] [--crop x,y,w,h] [--zoom n] [--ratio r]\n";
             return 2;
         }
     }
@@ -48,25 +53,29 @@ int main(int argc, char **argv)
     const QStringList blocks = block.isEmpty() ? skinBlockNames() : QStringList{block};
     if (block.isEmpty())
         QDir().mkpath(target);
+    const QList<qreal> ratios = block.isEmpty() ? QList<qreal>{1.0, 2.0} : QList<qreal>{ratio};
     for (const QString &b : blocks) {
-        QString error;
-        QImage img = renderSkin(folder, b, &error);
-        if (!img.isNull() && crop.isValid())
-            img = img.copy(crop);
-        if (!img.isNull() && zoom > 1)
-            img = img.scaled(img.size() * zoom);
-        if (img.isNull()) {
-            err << "skinshot: " << error << "\n";
-            return 1;
+        for (const qreal r : ratios) {
+            QString error;
+            QImage img = renderSkin(folder, b, &error, r);
+            if (!img.isNull() && crop.isValid())
+                img = img.copy(QRectF(crop.x() * r, crop.y() * r, crop.width() * r, crop.height() * r).toRect());
+            if (!img.isNull() && zoom > 1)
+                img = img.scaled(img.size() * zoom);
+            if (img.isNull()) {
+                err << "skinshot: " << error << "\n";
+                return 1;
+            }
+            const QString suffix = r > 1.0 ? QStringLiteral("@%1x.png").arg(r) : QStringLiteral(".png");
+            const QString file = block.isEmpty()
+                ? QDir(target).filePath(QFileInfo(folder).fileName() + QLatin1Char('-') + b + suffix)
+                : target;
+            if (!img.save(file, "PNG")) {
+                err << "skinshot: cannot write " << file << "\n";
+                return 1;
+            }
+            out << file << "\n";
         }
-        const QString file = block.isEmpty()
-            ? QDir(target).filePath(QFileInfo(folder).fileName() + QLatin1Char('-') + b + QStringLiteral(".png"))
-            : target;
-        if (!img.save(file, "PNG")) {
-            err << "skinshot: cannot write " << file << "\n";
-            return 1;
-        }
-        out << file << "\n";
     }
     return status == 1 ? 1 : 0;
 }
