@@ -559,6 +559,8 @@ TEST(AppMenu, AboutSplashLinesStandApartWithoutBoxes)
     EXPECT_EQ(bands[0].top(), 60);
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(bands[size_t(i)].intersects(bands[size_t(i + 1)]));
+}
+
 TEST(AppScale, PanelFitsASmallScreenAndTheScaleChoiceIsSaved)
 {
     QTemporaryDir dir;
