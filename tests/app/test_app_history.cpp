@@ -45,6 +45,13 @@ bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
     return true;
 }
 
+// The centre of a skin object in window coordinates (the panel may be drawn scaled).
+QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
+{
+    const QPoint c = o->m_box.center();
+    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
+}
+
 std::vector<int32_t> allParams(const tcParamMap &m)
 {
     std::vector<int32_t> out;
@@ -106,7 +113,7 @@ protected:
         bench->selectBlock(6);
         auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object("FILT_HPF_KNOB"));
         ASSERT_NE(knob, nullptr);
-        const QPoint c = knob->update_rect().center();
+        const QPoint c = centreOf(*window, knob);
         QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
         for (int i = 1; i <= 3; ++i) {
             QTRY_VERIFY(!window->move_throttle().isActive());
@@ -306,7 +313,7 @@ TEST_F(History, WheelBurstOnOneKnobIsOneStepAndAnotherKnobAnother)
     auto wheel = [&](const char *id, int times) {
         auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object(id));
         ASSERT_NE(knob, nullptr);
-        const QPoint pt = knob->update_rect().center();
+        const QPoint pt = centreOf(*window, knob);
         for (int i = 0; i < times; ++i) {
             QWheelEvent e(pt, window->mapToGlobal(pt), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
                           false);
