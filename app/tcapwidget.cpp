@@ -1,6 +1,8 @@
 #include "app/tcapwidget.h"
 
 #include "app/applog.h"
+#include "app/historyui.h"
+#include "app/panelhistory.h"
 #include "app/presetstate.h"
 #include "common/tcinifile.h"
 #include "app/tcsplash.h"
@@ -21,6 +23,7 @@
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "gui/tcbench.h"
+#include "journal/journalentries.h"
 #include "store/presetfile.h"
 #include "store/tcpresettable.h"
 #include "store/tcquicksave.h"
@@ -99,9 +102,18 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_globalRefreshFlags = std::make_unique<tcGlobalFlags>();
     m_globals = std::make_unique<tcGlobalMap>();
     m_params = std::make_unique<tcParamMap>();
+    m_history = std::make_unique<rn38::PanelHistory>(*m_params, *m_globals, m_startDir.absolutePath());
+    m_observedSender = std::make_unique<rn38::ObservedSender>(
+        [this]() -> tcMsgSender * { return m_link ? m_link->sender() : nullptr; },
+        [this](std::span<const uint8_t> frame) {
+            if (m_history)
+                m_history->frameSent(frame);
+        });
     // The callbacks run on whichever thread set the value; they touch only
     // atomics and emit queued signals.
     m_params->setChangeCallback([this](uint16_t id, uint16_t ch, int origin) {
+        if (m_history)
+            m_history->paramChanged(id, ch, origin);
         if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_sendFlags->mark(id, ch);
             Q_EMIT sig_map_settings_dirty();
@@ -112,6 +124,8 @@ tcApWidget::tcApWidget(const QString &startDir)
         }
     });
     m_globals->setChangeCallback([this](uint16_t id, int origin) {
+        if (m_history)
+            m_history->globalChanged(id, origin);
         if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_globalSendFlags->mark(id);
             Q_EMIT sig_map_globals_dirty();
@@ -140,6 +154,22 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
     m_actions[ActOnline]->setChecked(m_onlineMode);
     setUserScale(m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 100), false);
+
+    rn38::installHistoryUi(*this, *m_menu, *m_history);
+    // The history follows the link through the status changes (always on the GUI thread).
+    auto currentName = [this] {
+        const tcDeviceEntry *d = m_devices ? m_devices->currentEntry() : nullptr;
+        return d ? d->nameText() : QString();
+    };
+    connect(this, &tcApWidget::sig_status_text, m_history.get(), [this, currentName] {
+        m_history->setLink(m_linkState == tcLinkState::Online, currentName());
+    });
+    connect(this, &tcApWidget::sig_summary_changed, m_history.get(), [this] {
+        if (m_presets)
+            m_history->presetsChanged(*m_presets);
+    });
+    connect(this, &tcApWidget::sig_connect_rejected, m_history.get(),
+            [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
 
     createTimers();
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
@@ -345,7 +375,7 @@ uint8_t tcApWidget::meterStream() const
 
 tcMsgSender *tcApWidget::sender() const
 {
-    return m_link ? m_link->sender() : nullptr;
+    return m_link ? m_observedSender.get() : nullptr;
 }
 
 void tcApWidget::relayLinkState(rn38::LinkSession::State state)
@@ -835,6 +865,7 @@ void tcApWidget::shutdown()
     m_bench = nullptr;
     m_quickSave.reset();
     setLivePresetTarget(nullptr);
+    m_history.reset();
     m_params.reset();
     m_sendFlags.reset();
     m_refreshFlags.reset();

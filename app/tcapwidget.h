@@ -38,6 +38,10 @@ class tcSplash;
 class tcPX7Bench;
 class tcFileDownloader;
 class METERIFACE;
+namespace rn38 {
+class PanelHistory;
+class ObservedSender;
+}
 
 class tcApWidget : public tcZUZadWidget, public tcLinkEvents
 {
@@ -93,6 +97,8 @@ public:
     // The link session while the link is wanted (null while off-line).
     rn38::LinkSession *link() const { return m_link.get(); }
     tcPX7Bench *bench() const { return m_bench; }
+    // Undo, redo and the change journal of the panel (null after shutdown).
+    rn38::PanelHistory *history() const { return m_history.get(); }
     // True once the window has closed and its objects are gone; queued slots
     // that arrive later do nothing.
     bool isShutDown() const { return m_shutDown; }
@@ -268,6 +274,9 @@ private:
     std::unique_ptr<tcSocketLib> m_socketLib;
     std::unique_ptr<rn38::LinkSession> m_link;
     std::unique_ptr<tcPresetState> m_presetState;
+    std::unique_ptr<rn38::PanelHistory> m_history;
+    // The transport as seen by the history: every frame sent is shown to it.
+    std::unique_ptr<rn38::ObservedSender> m_observedSender;
     tcLinkModels m_linkModels;
 
     QMenu *m_menu = nullptr;
