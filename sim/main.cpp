@@ -58,6 +58,9 @@ int main(int argc, char **argv)
     const QCommandLineOption dropAfter("drop-after", "Fault: close a connection after N received messages.", "n", "0");
     const QCommandLineOption stallFlash("stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.",
                                         "n", "-1");
+    const QCommandLineOption freezeAfter("freeze-after", "Fault: hang after answering N messages on one connection "
+                                                         "(0: from the start): answer nothing and stream no meters, "
+                                                         "but keep every connection open.", "n", "-1");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
     const QCommandLineOption chunk("chunk", "Fault: split what is sent into writes of N bytes.", "n", "0");
     const QCommandLineOption boot("boot-request", "Play an unconfigured unit: send boot requests to the boot server at "
@@ -68,7 +71,7 @@ int main(int argc, char **argv)
     const QCommandLineOption mac("mac", "MAC address of the unconfigured unit (default 00:50:C2:38:00:01).", "mac",
                                  "00:50:C2:38:00:01");
     const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
-    p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
+    p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash, freezeAfter,
                   garbage, chunk, boot, bootPort, bootListen, mac, bootTries});
     p.process(app);
 
@@ -109,6 +112,7 @@ int main(int argc, char **argv)
     o.refuseLogin = p.isSet(refuse);
     o.dropAfter = p.value(dropAfter).toInt();
     o.stallFlash = p.value(stallFlash).toInt();
+    o.freezeAfter = p.value(freezeAfter).toInt();
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
 
