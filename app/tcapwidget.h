@@ -13,13 +13,16 @@
 #include "link/tclinkstate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -92,6 +95,14 @@ public:
     tcQTcpClient *transport() const { return m_link ? &m_link->transport() : nullptr; }
     // The link session while the link is wanted (null while off-line).
     rn38::LinkSession *link() const { return m_link.get(); }
+    // The link rules of every link opened from now on (tests shorten the times).
+    void setLinkPolicy(const rn38::LinkPolicy &policy) { m_linkPolicy = policy; }
+    const rn38::LinkPolicy &linkPolicy() const { return m_linkPolicy; }
+    // True while the meters and the spectrum are greyed for a stopped stream.
+    bool metersStale() const { return m_metersStale; }
+    // Changes made on screen while not online, not yet sent (parameters and
+    // system values). They wait for the question asked when the link comes up.
+    bool hasOfflineEdits() const { return !m_offlineParams.empty() || !m_offlineGlobals.empty(); }
     tcPX7Bench *bench() const { return m_bench; }
     // True once the window has closed and its objects are gone; queued slots
     // that arrive later do nothing.
@@ -204,6 +215,13 @@ protected:
     virtual void benchOnlineCheck(bool on) {}
     virtual void benchLinkDown() {}
     virtual void benchFeedMeters(const uint8_t *packet, std::size_t size) {}
+    virtual void benchMetersStale(bool stale) {}
+
+    // The send slots call these first: while not online they move the marked
+    // changes into the offline edits (keeping their values) and return true,
+    // so nothing is sent and nothing is lost.
+    bool holdParamsWhileOffline();
+    bool holdGlobalsWhileOffline();
 
     QString m_skinName;
     bool m_skinIsFile = false;
@@ -230,6 +248,10 @@ private:
     void shutdown();
     // The session's reports, turned into the window's queued link signals.
     void relayLinkState(rn38::LinkSession::State state);
+    // Online with offline edits: asks once whether to send them or to keep the
+    // processor's values (the default), and does it.
+    void resolveOfflineEdits();
+    void setMetersStale(bool stale);
 
     QDir m_startDir;
     std::unique_ptr<tcIniFile> m_settings;
@@ -247,6 +269,12 @@ private:
     std::unique_ptr<rn38::LinkSession> m_link;
     std::unique_ptr<tcPresetState> m_presetState;
     tcLinkModels m_linkModels;
+    rn38::LinkPolicy m_linkPolicy;
+    QElapsedTimer m_lastMeterPacket;   // restarted at Online and at every packet shown
+    bool m_metersStale = false;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> m_offlineParams;  // (id, channel) -> raw
+    std::map<uint16_t, int32_t> m_offlineGlobals;                      // id -> value
+    bool m_askingOfflineEdits = false;
 
     QMenu *m_menu = nullptr;
     std::array<QAction *, ActionCount> m_actions{};
