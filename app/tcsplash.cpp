@@ -12,7 +12,8 @@ QString tcSplash::nameText() { return QStringLiteral("RN38"); }
 
 QString tcSplash::versionText()
 {
-    return QString::asprintf("Version: %d.%d.%d\tBuilt: %s, %s\n", 3, 4, 0, __DATE__, __TIME__);
+    // The project's one version number, as every executable's --version shows it.
+    return QString::asprintf("Version: %s\tBuilt: %s, %s\n", RN38_VERSION, __DATE__, __TIME__);
 }
 
 QString tcSplash::extraText() { return QStringLiteral("Remote front panel"); }

@@ -1,5 +1,7 @@
 #include "ctlcommands.h"
 
+#include "ctlfiles.h"
+#include "ctlhost.h"
 #include "ctlparams.h"
 #include "ctlsession.h"
 #include "ctlterm.h"
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -144,7 +147,7 @@ const std::vector<OptSpec> &helpOnly()
 const char *kExitCodes =
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the operation did not succeed (presets diff: the presets differ)\n"
+    "  1  the operation did not succeed or was not confirmed (presets diff and verify: they differ)\n"
     "  2  bad command line\n"
     "  3  the processor cannot be reached, or the link dropped\n"
     "  4  the processor refused the log-in\n"
@@ -160,11 +163,12 @@ const std::vector<OptSpec> &globalSpecs()
         {"workdir", "DIR", "Working folder with maps/, presets/ and PX7QT.ini (default: the current folder);\n"
                            "                         file and folder arguments stay relative to the current folder."},
         {"device", "NAME", "Processor by its device name in maps/ (default: the program's current device)."},
-        {"host", "ADDR", "Processor by its IPv4 address instead of a device name."},
+        {"host", "ADDR", "Processor by its IPv4 address or host name (looked up, IPv4) instead of a device name."},
         {"port", "N", "Control port (default 55889)."},
         {"json", "", "Print results as JSON."},
         {"timeout", "S", "Time limit of the whole command in seconds (default depends on the command)."},
         {"remember", "", "After a log-in with a typed or RN38_PASSWORD password, remember its word in the device file."},
+        {"yes", "", "Do not ask before destructive commands (clear, firmware); only a terminal is asked."},
         {"version", "", "Show the version."},
         {"help", "", "Show this help."},
     };
@@ -187,14 +191,17 @@ QString mainHelp()
                "  devices                   The devices known in maps/ with their addresses.\n"
                "  status                    Link, version and the active preset (saved or modified).\n"
                "  get PARAM                 A parameter or system value by id or name.\n"
-               "  set PARAM VALUE           Change a parameter or system value.\n"
+               "  set PARAM VALUE           Change a parameter or system value (in the unit get shows).\n"
+               "  params [NAME]             Every parameter and system value: id, name, unit, range, channels.\n"
                "  presets list              The processor's presets.\n"
-               "  presets take N            Take (recall) preset N.\n"
+               "  presets take N|NAME       Take (recall) preset N, or the preset of that name.\n"
                "  presets backup DIR        Every occupied preset into DIR as .rn38 files with a listing.\n"
-               "  presets restore DIR       Store a backup folder into the processor.\n"
+               "  presets restore DIR       Store a backup folder into the processor and check it.\n"
+               "  presets verify DIR        Check a backup folder against the processor.\n"
                "  presets diff N FILE       Compare preset N with a preset file.\n"
-               "  presets clear N [M]       Empty presets N to M.\n"
-               "  firmware FILE             Download a firmware image (.tbn) into the processor.\n"
+               "  presets clear N [M]       Empty presets N to M (asks first on a terminal).\n"
+               "  firmware FILE             Download a firmware image (.tbn) into the processor (asks first\n"
+               "                            on a terminal).\n"
                "  meters                    The meter readings.\n"
                "\n"
                "Log-in: the device's remembered password word is sent; the environment variable RN38_PASSWORD,\n"
@@ -215,6 +222,7 @@ struct Ctx
     bool json = false;
     double timeout = -1;  // seconds; < 0: the command's default
     bool remember = false;
+    bool yes = false;     // --yes: no confirmation questions
     std::FILE *out = stdout;
     std::FILE *err = stderr;
 
@@ -296,45 +304,49 @@ struct Target
     QString label;                   // "Studio1 (10.0.0.5:55889)"
 };
 
-// "a.b.c.d" with each part 0..255, in its plain form ("010.0.0.1" gives "10.0.0.1").
-std::optional<QString> dottedIPv4(const QString &text)
-{
-    const QStringList parts = text.trimmed().split('.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    QStringList out;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const uint v = part.toUInt(&ok, 10);
-        if (!ok || part.isEmpty() || part.size() > 3 || v > 255)
-            return std::nullopt;
-        out << QString::number(v);
-    }
-    return out.join('.');
-}
-
 std::unique_ptr<tcDeviceList> openDevices(const Ctx &c)
 {
     return std::make_unique<tcDeviceList>(c.path("maps"), c.path("presets/archive"));
 }
 
-int resolveTarget(const Ctx &c, Target &t)
+// The device the program has chosen (PX7QT.ini DEVICE/name, as the program reads it).
+QString currentDeviceName(const Ctx &c)
+{
+    const tcIniFile settings(c.path("PX7QT.ini"));
+    return settings.getString("DEVICE", "name").left(8);
+}
+
+int resolveTarget(const Ctx &c, Target &t, QDeadlineTimer deadline)
 {
     if (!c.device.isEmpty() && !c.host.isEmpty())
         return usage(c, "give either --device or --host, not both", QString());
     if (!c.host.isEmpty()) {
-        const auto a = dottedIPv4(c.host);
-        if (!a)
+        if (const auto a = dottedIPv4(c.host)) {
+            t.address = *a;
+            t.label = QStringLiteral("%1:%2").arg(t.address).arg(c.port);
+            return CTL_EXIT_OK;
+        }
+        if (looksLikeAddress(c.host) || c.host.trimmed().isEmpty())
             return usage(c, QStringLiteral("--host %1 is not an IPv4 address").arg(c.host), QString());
-        t.address = *a;
-        t.label = QStringLiteral("%1:%2").arg(t.address).arg(c.port);
+        QString address, why;
+        switch (lookUpIPv4(c.host, deadline, &tcCtlSession::interrupted, &address, &why)) {
+        case tcCtlLookup::Ok:
+            break;
+        case tcCtlLookup::NotFound:
+            return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("cannot find host %1 (%2)").arg(c.host, why));
+        case tcCtlLookup::Timeout:
+            return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer within the time limit while looking up %1").arg(c.host));
+        case tcCtlLookup::Interrupted:
+            return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted while looking up %1").arg(c.host));
+        }
+        t.address = address;
+        t.label = QStringLiteral("%1 (%2:%3)").arg(c.host.trimmed(), address).arg(c.port);
         return CTL_EXIT_OK;
     }
     t.devices = openDevices(c);
     QString name = c.device;
     if (name.isEmpty()) {
-        const tcIniFile settings(c.path("PX7QT.ini"));
-        name = settings.getString("DEVICE", "name");
+        name = currentDeviceName(c);
         if (name.isEmpty())
             return usage(c, "no processor chosen: give --device NAME or --host ADDR", QString());
     }
@@ -376,10 +388,44 @@ QDeadlineTimer deadlineFor(const Ctx &c, double fallbackSeconds)
     return QDeadlineTimer(qint64(std::ceil(s * 1000.0)));
 }
 
+const std::vector<OptSpec> &yesSpecs()
+{
+    static const std::vector<OptSpec> s = {{"yes", "", "Do not ask for confirmation."}, {"help", "", "Show this help."}};
+    return s;
+}
+
+// The processor as the user named it, for questions asked before connecting.
+QString targetWords(const Ctx &c)
+{
+    if (!c.host.isEmpty())
+        return c.host;
+    const QString name = c.device.isEmpty() ? currentDeviceName(c) : c.device;
+    return name.isEmpty() ? QStringLiteral("the processor") : name;
+}
+
+// A destructive step asks first when stdin is a terminal and --yes was not given; the
+// answer defaults to No. Nothing (go on) or the exit code.
+std::optional<int> confirm(const Ctx &c, bool yes, const QString &question, const QString &nothingDone)
+{
+    if (yes || c.yes || !isTerminal(stdin))
+        return std::nullopt;
+    switch (askYesNo(question, deadlineFor(c, kDefaultTimeout))) {
+    case tcCtlAnswer::Yes:
+        return std::nullopt;
+    case tcCtlAnswer::No:
+        return fail(c, CTL_EXIT_FAILED, QStringLiteral("not confirmed; %1").arg(nothingDone));
+    case tcCtlAnswer::Timeout:
+        return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer within the time limit; %1").arg(nothingDone));
+    case tcCtlAnswer::Interrupted:
+        return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted; %1").arg(nothingDone));
+    }
+    return CTL_EXIT_FAILED;
+}
+
 // Connects, logs in and (with `sync`) waits for the processor's state.
 int connectSession(const Ctx &c, Target &t, tcCtlSession &s, bool sync = true)
 {
-    if (const int rc = resolveTarget(c, t))
+    if (const int rc = resolveTarget(c, t, s.deadline()))
         return rc;
     tcCtlResult r = s.open(t.address.toStdString(), c.port);
     if (r != tcCtlResult::Ok)
@@ -398,11 +444,16 @@ int connectSession(const Ctx &c, Target &t, tcCtlSession &s, bool sync = true)
         }
         const QString prompt = QStringLiteral("Password for %1: ").arg(t.label);
         r = s.logIn(word, [&]() -> std::optional<uint32_t> {
-            const auto w = promptPasswordWord(prompt);
+            bool signalled = false;
+            const auto w = promptPasswordWord(prompt, s.deadline(), &signalled);
+            if (signalled)
+                tcCtlSession::interruptAll();
             if (w)
                 typed = true;
             return w;
         });
+        if (r != tcCtlResult::Ok && tcCtlSession::interrupted())
+            r = tcCtlResult::Interrupted;
         if (r != tcCtlResult::Ok)
             return sessionFailure(c, r, t, "while logging in");
         if (c.remember && typed && t.entry && t.entry->rcrc() != s.acceptedWord()) {
@@ -466,13 +517,14 @@ const char *lockText(uint8_t lock) { return lock == 0 ? "" : lock == 2 ? "factor
 int cmdDevices(const Ctx &c, const QStringList &)
 {
     const auto devices = openDevices(c);
-    const tcIniFile settings(c.path("PX7QT.ini"));
-    const QString current = settings.getString("DEVICE", "name");
+    const QString current = currentDeviceName(c);
     QJsonArray list;
     QString text;
+    bool anyCurrent = false;
     for (int i = 0; i < devices->count(); ++i) {
         tcDeviceEntry *e = devices->entryAt(i);
-        const bool isCurrent = e->nameText().compare(current, Qt::CaseInsensitive) == 0;
+        const bool isCurrent = !current.isEmpty() && e->nameText().compare(current, Qt::CaseInsensitive) == 0;
+        anyCurrent = anyCurrent || isCurrent;
         list.append(QJsonObject{{"name", e->nameText()},
                                 {"address", e->address()},
                                 {"current", isCurrent},
@@ -483,6 +535,10 @@ int cmdDevices(const Ctx &c, const QStringList &)
                     .arg(e->address(), -15)
                     .arg(e->rcrc() != 0 ? QStringLiteral("  password remembered") : QString());
     }
+    if (!text.isEmpty())
+        text = QStringLiteral("  %1 %2\n").arg(QStringLiteral("Name"), -8).arg(QStringLiteral("Address"))
+               + text
+               + (anyCurrent ? QStringLiteral("* the current device (PX7QT.ini)\n") : QStringLiteral("no current device chosen\n"));
     printResult(c, QJsonObject{{"ok", true}, {"devices", list}},
                 text.isEmpty() ? QStringLiteral("no devices in %1").arg(c.path("maps")) : text);
     return CTL_EXIT_OK;
@@ -564,9 +620,12 @@ std::vector<uint16_t> channelsOf(const tcCtlTarget &t, int only)
     return {0, 1};
 }
 
-void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only)
+// `get`'s answer, or with `stored` set's: what the processor now holds, in the unit set
+// takes back ("stored DELAY (system 5002): 12.0mS").
+void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only, bool stored = false)
 {
     const QString name = targetName(t);
+    const QString lead = stored ? QStringLiteral("stored ") : QString();
     if (t.global) {
         const int kind = tcGlobalMap::kindOf(t.id);
         const bool secret = isSecretGlobal(t);
@@ -577,9 +636,11 @@ void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only)
             if (!secret)
                 o["value"] = kind == KIND_BOOL ? QJsonValue(s.globals().getBool(t.id))
                                                : QJsonValue(qint64(s.globals().getInt(t.id)));
+            if (t.id == GID_DELAY)
+                o["unit"] = "ms";
             printJson(c, o);
         } else {
-            printText(c, QStringLiteral("%1 (system %2): %3").arg(name).arg(t.id).arg(label));
+            printText(c, QStringLiteral("%1%2 (system %3): %4").arg(lead, name).arg(t.id).arg(label));
         }
         return;
     }
@@ -600,12 +661,14 @@ void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only)
         if (!shared)
             o["channel"] = ch == 0 ? "A" : "B";
         channels.append(o);
-        text += shared ? QStringLiteral("%1 (%2): %3\n").arg(name).arg(t.id).arg(label)
-                       : QStringLiteral("%1 (%2) %3: %4\n").arg(name).arg(t.id).arg(ch == 0 ? 'A' : 'B').arg(label);
+        text += shared ? QStringLiteral("%1%2 (%3): %4\n").arg(lead, name).arg(t.id).arg(label)
+                       : QStringLiteral("%1%2 (%3) %4: %5\n").arg(lead, name).arg(t.id).arg(ch == 0 ? 'A' : 'B').arg(label);
     }
     if (c.json) {
         QJsonObject o{{"ok", true}, {"global", false}, {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
                       {"shared", shared}, {"channels", channels}};
+        if (const QString unit = describeTarget(t).unit; !unit.isEmpty())
+            o["unit"] = unit;
         const tcParamMap defaults;
         if (const MAP_FLOAT *e = defaults.floatEntry(t.id, 0)) {
             o["min"] = double(e->minValue);
@@ -677,9 +740,10 @@ int cmdSet(const Ctx &c, const QStringList &args)
     if (const auto rc = helpOrUsage(
             c, p,
             "Usage: rn38ctl set PARAM VALUE [--channel A|B] [--global]\n\n"
-            "Changes a parameter or system value. Values are in the parameter's unit (dB, Hz, ms, ratio,\n"
-            "percent; \"4k\" is 4000) and land on the nearest step of its value table, as a knob would;\n"
-            "switches take on/off, in/out or 1/0; lists take their label (\"LINE\", \"Flat\") or index.\n"
+            "Changes a parameter or system value. Values are in the unit that get shows and params lists\n"
+            "(dB, Hz, ms, ratio, percent; \"4k\" is 4000; DELAY in milliseconds, \"off\" for none) and land on\n"
+            "the nearest step of the value table, as a knob would; prints what was stored.\n"
+            "Switches take on/off, in/out or 1/0; lists take their label (\"LINE\", \"Flat\") or index.\n"
             "A value outside the range is clamped, with a warning. Without --channel both channels change;\n"
             "with Stereo on, the processor links the channels anyway. Negative values need no \"--\".\n"
             "\nOptions:\n"
@@ -696,13 +760,16 @@ int cmdSet(const Ctx &c, const QStringList &args)
     const auto value = parseValue(t, p.positionals[1], &why);
     if (!value)
         return usage(c, why, "set");
-    if (value->clamped)
-        warn(c, QStringLiteral("%1 is outside %2..%3 for %4; clamped to %5")
+    if (value->clamped) {
+        const QString unit = describeTarget(t).unit;
+        warn(c, QStringLiteral("%1 is outside %2..%3%4 for %5; clamped to %6")
                     .arg(value->requested)
                     .arg(value->minimum)
                     .arg(value->maximum)
+                    .arg(unit.isEmpty() || unit == "ratio" ? QString() : ' ' + unit)
                     .arg(targetName(t))
-                    .arg(value->number));
+                    .arg(value->shown));
+    }
 
     Target target;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -736,7 +803,65 @@ int cmdSet(const Ctx &c, const QStringList &args)
     // The processor has taken the value once it answers a later question.
     if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
         return sessionFailure(c, r, target, "after sending the value");
-    reportTarget(c, s, t, channel);
+    reportTarget(c, s, t, channel, true);
+    return CTL_EXIT_OK;
+}
+
+// ---- params -----------------------------------------------------------------------------
+
+int cmdParams(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl params [NAME]\n\n"
+            "Lists every parameter and system value with its id, name, kind, unit, range and channels\n"
+            "(A, B: one value per channel; shared: one for both; system: a system value). With NAME, only\n"
+            "those whose name contains it. Needs no processor.\n",
+            p.positionals.size() <= 1, "params takes at most one NAME", "params"))
+        return *rc;
+    QList<tcCtlTarget> targets;
+    if (p.positionals.isEmpty()) {
+        targets = allTargets();
+    } else {
+        const QString text = p.positionals[0];
+        if (const auto exact = findTarget(text, false)) {
+            targets << *exact;
+        } else {
+            const QString want = text.simplified().toLower();
+            for (const tcCtlTarget &t : allTargets())
+                if (!want.isEmpty() && targetName(t).simplified().toLower().contains(want))
+                    targets << t;
+        }
+        if (targets.isEmpty()) {
+            const QStringList near = similarNames(text);
+            return fail(c, CTL_EXIT_NOT_FOUND,
+                        QStringLiteral("unknown parameter \"%1\"%2")
+                            .arg(text, near.isEmpty() ? QString() : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
+        }
+    }
+    QJsonArray list;
+    QString text = QStringLiteral("%1  %2 %3 %4 %5 %6\n")
+                       .arg(QStringLiteral("Id"), 5)
+                       .arg(QStringLiteral("Name"), -19)
+                       .arg(QStringLiteral("Kind"), -5)
+                       .arg(QStringLiteral("Unit"), -5)
+                       .arg(QStringLiteral("Channels"), -8)
+                       .arg(QStringLiteral("Range"));
+    for (const tcCtlTarget &t : targets) {
+        const tcCtlTargetInfo info = describeTarget(t);
+        const QString name = targetName(t);
+        list.append(QJsonObject{{"id", t.id}, {"name", name}, {"global", t.global}, {"kind", info.kind},
+                                {"unit", info.unit}, {"range", info.range}, {"channels", info.channels}});
+        text += QStringLiteral("%1  %2 %3 %4 %5 %6\n")
+                    .arg(t.id, 5)
+                    .arg(name, -19)
+                    .arg(info.kind, -5)
+                    .arg(info.unit, -5)
+                    .arg(info.channels, -8)
+                    .arg(info.range);
+    }
+    printResult(c, QJsonObject{{"ok", true}, {"params", list}}, text);
     return CTL_EXIT_OK;
 }
 
@@ -791,17 +916,38 @@ int presetsList(const Ctx &c, const QStringList &args)
 int presetsTake(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    const QString which = p.positionals.value(0).trimmed();
+    bool isNumber = false;
+    which.toInt(&isNumber);
     if (const auto rc = helpOrUsage(c, p,
-                                    "Usage: rn38ctl presets take N\n\nTakes (recalls) preset N (1..132) on the "
-                                    "processor and waits until it reports N as the active preset.\n",
-                                    p.positionals.size() == 1 && presetNumber(p.positionals[0]) != 0,
-                                    "presets take needs a preset number 1..132", "presets take"))
+                                    "Usage: rn38ctl presets take N|NAME\n\nTakes (recalls) preset N (1..132), or the "
+                                    "preset named NAME (case ignored), on the\nprocessor and waits until it reports it "
+                                    "as the active preset. A name that several presets carry\nis refused: give the "
+                                    "number.\n",
+                                    p.positionals.size() == 1 && !which.isEmpty()
+                                        && (!isNumber || presetNumber(which) != 0),
+                                    "presets take needs a preset number 1..132 or a preset name", "presets take"))
         return *rc;
-    const int index = presetNumber(p.positionals[0]) - 1;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
     if (const int rc = connectSession(c, t, s))
         return rc;
+    int index = isNumber ? presetNumber(which) - 1 : -1;
+    if (!isNumber) {
+        QStringList matches;
+        const auto rows = s.table().snapshot();
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (rows[std::size_t(i)].isOccupied()
+                && rows[std::size_t(i)].displayName().trimmed().compare(which, Qt::CaseInsensitive) == 0) {
+                matches << QString::number(i + 1);
+                index = i;
+            }
+        if (matches.isEmpty())
+            return fail(c, CTL_EXIT_NOT_FOUND, QStringLiteral("no preset is named \"%1\"").arg(which));
+        if (matches.size() > 1)
+            return usage(c, QStringLiteral("presets %1 are all named \"%2\"; give the number").arg(matches.join(", "), which),
+                         "presets take");
+    }
     const tcPresetEntry row = s.table().row(index);
     if (!row.isOccupied())
         return fail(c, CTL_EXIT_NOT_FOUND, QStringLiteral("preset %1 is empty").arg(index + 1));
@@ -828,14 +974,24 @@ int presetsTake(const Ctx &c, const QStringList &args)
 
 int presetsClear(const Ctx &c, const QStringList &args)
 {
-    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    const ParsedArgs p = parseArgs(args, yesSpecs(), false);
     const int first = presetNumber(p.positionals.value(0));
     const int last = p.positionals.size() > 1 ? presetNumber(p.positionals[1]) : first;
     if (const auto rc = helpOrUsage(c, p,
-                                    "Usage: rn38ctl presets clear N [M]\n\nEmpties preset N, or presets N to M. "
-                                    "Refused when any of them is locked.\n",
+                                    "Usage: rn38ctl presets clear N [M] [--yes]\n\nEmpties preset N, or presets N to M. "
+                                    "Refused when any of them is locked.\nOn a terminal it asks first (default No) "
+                                    "unless --yes is given.\n\nOptions:\n"
+                                        + optionsHelp(yesSpecs()),
                                     !p.positionals.isEmpty() && p.positionals.size() <= 2 && first != 0 && last >= first,
                                     "presets clear needs N [M] with 1 <= N <= M <= 132", "presets clear"))
+        return *rc;
+    if (const auto rc = confirm(c, p.has("yes"),
+                                first == last ? QStringLiteral("Empty preset %1 on %2?").arg(first).arg(targetWords(c))
+                                              : QStringLiteral("Empty presets %1 to %2 on %3?")
+                                                    .arg(first)
+                                                    .arg(last)
+                                                    .arg(targetWords(c)),
+                                "nothing was cleared"))
         return *rc;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -945,6 +1101,91 @@ int presetsBackup(const Ctx &c, const QStringList &args)
     return CTL_EXIT_OK;
 }
 
+// A preset file named on the command line or in a backup listing: a regular file, read
+// whole, then parsed.
+int readPresetArgument(const Ctx &c, const QString &path, tcPresetEntry &record, tcParamMap &map)
+{
+    QString why;
+    auto data = readRegularFile(path, kCtlMaxSmallFile, &why);
+    if (!data)
+        return fail(c, CTL_EXIT_FILE, why);
+    data->replace("\r\n", "\n");
+    if (const int rc = readPresetData(record, map, *data); rc != PRESET_OK)
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(path, presetResultText(rc)));
+    return CTL_EXIT_OK;
+}
+
+// One preset of a backup folder.
+struct BackupItem
+{
+    tcCtlListingRow row;
+    tcPresetEntry record;             // name and CRCs of the file's values
+    std::unique_ptr<tcParamMap> map;  // the file's values
+};
+
+// Reads a backup folder whole (listing and every preset file) before anything is sent.
+// `purpose` ends the message of an empty listing ("nothing to restore").
+int readBackup(const Ctx &c, const QDir &dir, std::vector<BackupItem> &items, const QString &purpose)
+{
+    const QString listPath = dir.filePath(kBackupListingName);
+    QString why;
+    const auto text = readRegularFile(listPath, kCtlMaxSmallFile, &why);
+    if (!text)
+        return fail(c, CTL_EXIT_FILE, why);
+    const auto rows = parseListing(*text, &why);
+    if (!rows)
+        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(listPath, why));
+    if (rows->isEmpty())
+        return fail(c, CTL_EXIT_FAILED, QStringLiteral("%1 lists no presets: nothing to %2").arg(listPath, purpose));
+    for (const auto &r : *rows) {
+        const auto path = presetFilePath(dir.absolutePath(), r.file);
+        if (!path)
+            return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(dir.filePath(r.file)));
+        BackupItem it{r, {}, std::make_unique<tcParamMap>()};
+        if (const int rc = readPresetArgument(c, *path, it.record, *it.map))
+            return rc;
+        if (it.record.settingsCrc != r.settingsCrc)
+            warn(c, QStringLiteral("%1 has changed since the backup (CRC %2, listed %3)")
+                        .arg(r.file, hex32(it.record.settingsCrc), hex32(r.settingsCrc)));
+        items.push_back(std::move(it));
+    }
+    return CTL_EXIT_OK;
+}
+
+// Fetches preset `item.row.number` back from the processor and compares it with the file:
+// every value, the CRCs of the fetched values and the CRCs and name the processor lists.
+// Each difference is one text ("preset 3 \"Talk\": Comp 1 Thresh A is -40.0 FS, the file
+// has -45.5 FS"); Ok with none when they agree.
+tcCtlResult checkAgainstUnit(tcCtlSession &s, const BackupItem &item, QStringList &differences)
+{
+    const int index = item.row.number - 1;
+    const QString which = QStringLiteral("preset %1 \"%2\"").arg(item.row.number).arg(item.record.displayName());
+    const tcPresetEntry row = s.table().row(index);
+    if (!row.isOccupied()) {
+        differences << QStringLiteral("%1: the slot is empty on the processor").arg(which);
+        return tcCtlResult::Ok;
+    }
+    tcParamMap unit;
+    if (const tcCtlResult r = s.fetchPreset(index, unit); r != tcCtlResult::Ok)
+        return r;
+    for (const tcCtlValueDiff &d : diffPresetMaps(unit, *item.map))
+        differences << QStringLiteral("%1: %2 is %3, the file has %4").arg(which, diffWhere(d), d.first, d.second);
+    tcPresetEntry fetched;
+    computeSettingsCrc(unit, fetched.settingsCrc, fetched.settingsCount);
+    computeInputCrc(unit, fetched.inputCrc, fetched.inputCount);
+    if (fetched.settingsCrc != item.record.settingsCrc || fetched.inputCrc != item.record.inputCrc)
+        differences << QStringLiteral("%1: its values give CRCs %2/%3, the file's %4/%5")
+                           .arg(which, hex32(fetched.settingsCrc), hex32(fetched.inputCrc),
+                                hex32(item.record.settingsCrc), hex32(item.record.inputCrc));
+    if (row.settingsCrc != item.record.settingsCrc || row.inputCrc != item.record.inputCrc)
+        differences << QStringLiteral("%1: the processor lists CRCs %2/%3, the file's are %4/%5")
+                           .arg(which, hex32(row.settingsCrc), hex32(row.inputCrc), hex32(item.record.settingsCrc),
+                                hex32(item.record.inputCrc));
+    if (row.nameString() != item.record.nameString())
+        differences << QStringLiteral("%1: named \"%2\" on the processor").arg(which, row.displayName());
+    return tcCtlResult::Ok;
+}
+
 int presetsRestore(const Ctx &c, const QStringList &args)
 {
     static const std::vector<OptSpec> specs = {
@@ -955,42 +1196,20 @@ int presetsRestore(const Ctx &c, const QStringList &args)
             c, p,
             "Usage: rn38ctl presets restore DIR [--force]\n\n"
             "Stores every preset of a backup folder (its listing \"rn38_backup.txt\") into the slot it came\n"
-            "from, with the lock it had. Slots not in the listing stay as they are. Nothing is sent when a\n"
-            "destination slot is locked, unless --force is given. Checks the processor's CRCs afterwards.\n"
+            "from, with the lock it had. Slots not in the listing stay as they are. Skipped, and reported:\n"
+            "slots whose content already equals the file (same name and CRCs), and factory-locked slots\n"
+            "unless FACTORY/TECH is set in PX7QT.ini. Nothing is sent when another destination slot is\n"
+            "locked, unless --force is given. Afterwards every stored preset is fetched back and compared\n"
+            "with its file, value by value; any difference fails the restore (exit code 1), naming the\n"
+            "preset and the parameter. A listing without presets, or naming a slot twice, is refused.\n"
             "\nOptions:\n"
                 + optionsHelp(specs),
             p.positionals.size() == 1, "presets restore takes one DIR", "presets restore"))
         return *rc;
     const QDir dir(QDir::current().absoluteFilePath(p.positionals[0]));
-    QFile listFile(dir.filePath(kBackupListingName));
-    if (!listFile.open(QIODevice::ReadOnly))
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(listFile.fileName()));
-    QString why;
-    const auto rows = parseListing(listFile.readAll(), &why);
-    if (!rows)
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(listFile.fileName(), why));
-
-    // Every file is read before anything is sent.
-    struct Item
-    {
-        tcCtlListingRow row;
-        tcPresetEntry record;
-        std::unique_ptr<tcParamMap> map;
-    };
-    std::vector<Item> items;
-    for (const auto &r : *rows) {
-        const auto path = presetFilePath(dir.absolutePath(), r.file);
-        if (!path || !QFileInfo(*path).isReadable())
-            return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(dir.filePath(r.file)));
-        Item it{r, {}, std::make_unique<tcParamMap>()};
-        const int rc = readPresetFile(it.record, *it.map, *path);
-        if (rc != PRESET_OK)
-            return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(*path, presetResultText(rc)));
-        if (it.record.settingsCrc != r.settingsCrc)
-            warn(c, QStringLiteral("%1 has changed since the backup (CRC %2, listed %3)")
-                        .arg(r.file, hex32(it.record.settingsCrc), hex32(r.settingsCrc)));
-        items.push_back(std::move(it));
-    }
+    std::vector<BackupItem> items;
+    if (const int rc = readBackup(c, dir, items, "restore"))
+        return rc;
 
     Target t;
     tcCtlSession s(deadlineFor(c, kTransferTimeout));
@@ -999,43 +1218,51 @@ int presetsRestore(const Ctx &c, const QStringList &args)
     const tcIniFile settings(c.path("PX7QT.ini"));
     const bool tech = settings.getInt("FACTORY", "TECH", 0) != 0;
     const bool force = p.has("force");
-    QStringList locked, factory;
+    QStringList locked, equal, factory;
+    std::vector<const BackupItem *> toStore;
     for (const auto &it : items) {
         const tcPresetEntry now = s.table().row(it.row.number - 1);
-        if (!now.isLocked())
+        const QString number = QString::number(it.row.number);
+        if (now.isOccupied() && now.settingsCrc == it.record.settingsCrc && now.inputCrc == it.record.inputCrc
+            && now.nameString() == it.record.nameString()) {
+            equal << number;
             continue;
-        if (now.lock == 2 && !tech)
-            factory << QString::number(it.row.number);
-        else if (!force)
-            locked << QString::number(it.row.number);
+        }
+        if (now.isLocked() && now.lock == 2 && !tech) {
+            factory << number;
+            continue;
+        }
+        if (now.isLocked() && !force)
+            locked << number;
+        toStore.push_back(&it);
     }
-    if (!factory.isEmpty())
-        return fail(c, CTL_EXIT_LOCKED,
-                    QStringLiteral("factory-locked presets: %1; nothing was restored").arg(factory.join(", ")));
     if (!locked.isEmpty())
         return fail(c, CTL_EXIT_LOCKED,
                     QStringLiteral("locked presets: %1; nothing was restored (--force overwrites them)").arg(locked.join(", ")));
+    if (!factory.isEmpty())
+        warn(c, QStringLiteral("factory-locked presets skipped (their content differs from the backup): %1")
+                    .arg(factory.join(", ")));
 
     tcCtlProgress progress(c.out, c.json);
     int done = 0;
-    for (const auto &it : items) {
-        const int index = it.row.number - 1;
-        progress.percent(done * 100 / int(items.size()), QStringLiteral("preset %1").arg(it.row.number));
+    for (const BackupItem *it : toStore) {
+        const int index = it->row.number - 1;
+        progress.percent(done * 100 / int(toStore.size()), QStringLiteral("preset %1").arg(it->row.number));
         if (s.table().row(index).isLocked()) {
             auto unlock = buildPresetLock(uint8_t(index), 0);
             if (!s.send(unlock))
-                return sessionFailure(c, tcCtlResult::LinkLost, t, QStringLiteral("while unlocking preset %1").arg(it.row.number));
+                return sessionFailure(c, tcCtlResult::LinkLost, t, QStringLiteral("while unlocking preset %1").arg(it->row.number));
         }
-        tcPresetEntry entry = it.record;
+        tcPresetEntry entry = it->record;
         entry.used = 1;
-        entry.lock = uint8_t(it.row.lock);
-        if (const tcCtlResult r = s.storePreset(index, *it.map, entry); r != tcCtlResult::Ok) {
+        entry.lock = uint8_t(it->row.lock);
+        if (const tcCtlResult r = s.storePreset(index, *it->map, entry); r != tcCtlResult::Ok) {
             progress.finish();
             return sessionFailure(c, r, t,
                                   QStringLiteral("while storing preset %1 (%2 of %3 stored)")
-                                      .arg(it.row.number)
+                                      .arg(it->row.number)
                                       .arg(done)
-                                      .arg(items.size()));
+                                      .arg(toStore.size()));
         }
         ++done;
     }
@@ -1043,22 +1270,80 @@ int presetsRestore(const Ctx &c, const QStringList &args)
     progress.finish();
     if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "after storing the presets");
-    QStringList mismatched;
+
+    // The processor's row echoes the CRCs sent with it: only values fetched back show what
+    // it really stored.
+    QStringList differences;
     QJsonArray restored;
-    for (const auto &it : items) {
-        const tcPresetEntry now = s.table().row(it.row.number - 1);
-        const bool ok = now.isOccupied() && now.settingsCrc == it.record.settingsCrc;
-        if (!ok)
-            mismatched << QString::number(it.row.number);
-        restored.append(QJsonObject{{"number", it.row.number}, {"name", it.record.displayName()},
-                                    {"settings_crc", hex32(now.settingsCrc)}, {"verified", ok}});
+    for (const BackupItem *it : toStore) {
+        const qsizetype before = differences.size();
+        if (const tcCtlResult r = checkAgainstUnit(s, *it, differences); r != tcCtlResult::Ok)
+            return sessionFailure(c, r, t, QStringLiteral("while checking preset %1").arg(it->row.number));
+        restored.append(QJsonObject{{"number", it->row.number}, {"name", it->record.displayName()},
+                                    {"settings_crc", hex32(it->record.settingsCrc)},
+                                    {"verified", differences.size() == before}});
     }
-    if (!mismatched.isEmpty())
+    if (!differences.isEmpty())
         return fail(c, CTL_EXIT_FAILED,
-                    QStringLiteral("the processor reports other contents for presets %1").arg(mismatched.join(", ")));
-    printResult(c, QJsonObject{{"ok", true}, {"presets", restored}},
-                QStringLiteral("restored %1 presets from %2").arg(done).arg(dir.absolutePath()));
+                    QStringLiteral("the processor holds other values than the backup:\n  %1").arg(differences.join("\n  ")));
+    auto numbers = [](const QStringList &l) { return QJsonArray::fromStringList(l); };
+    QString text = done == 0 ? QStringLiteral("nothing stored from %1").arg(dir.absolutePath())
+                             : QStringLiteral("restored %1 presets from %2, each checked against its file")
+                                   .arg(done)
+                                   .arg(dir.absolutePath());
+    if (!equal.isEmpty())
+        text += QStringLiteral("\nskipped (already equal): %1").arg(equal.join(", "));
+    if (!factory.isEmpty())
+        text += QStringLiteral("\nskipped (factory-locked): %1").arg(factory.join(", "));
+    printResult(c,
+                QJsonObject{{"ok", true}, {"presets", restored}, {"skipped_equal", numbers(equal)},
+                            {"skipped_factory", numbers(factory)}},
+                text);
     return CTL_EXIT_OK;
+}
+
+int presetsVerify(const Ctx &c, const QStringList &args)
+{
+    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    if (const auto rc = helpOrUsage(
+            c, p,
+            "Usage: rn38ctl presets verify DIR\n\n"
+            "Checks a backup folder against the processor: every preset of its listing is fetched from its\n"
+            "slot and compared with its file, value by value, with the CRCs and with the name. Exit code 0\n"
+            "when all agree, 1 on any difference (each one is named).\n",
+            p.positionals.size() == 1, "presets verify takes one DIR", "presets verify"))
+        return *rc;
+    const QDir dir(QDir::current().absoluteFilePath(p.positionals[0]));
+    std::vector<BackupItem> items;
+    if (const int rc = readBackup(c, dir, items, "verify"))
+        return rc;
+    Target t;
+    tcCtlSession s(deadlineFor(c, kTransferTimeout));
+    if (const int rc = connectSession(c, t, s))
+        return rc;
+    tcCtlProgress progress(c.out, c.json);
+    QStringList differences;
+    QJsonArray checked;
+    int n = 0;
+    for (const auto &it : items) {
+        progress.percent(n++ * 100 / int(items.size()), QStringLiteral("preset %1").arg(it.row.number));
+        const qsizetype before = differences.size();
+        if (const tcCtlResult r = checkAgainstUnit(s, it, differences); r != tcCtlResult::Ok) {
+            progress.finish();
+            return sessionFailure(c, r, t, QStringLiteral("while fetching preset %1").arg(it.row.number));
+        }
+        checked.append(QJsonObject{{"number", it.row.number}, {"name", it.record.displayName()},
+                                   {"same", differences.size() == before}});
+    }
+    progress.percent(100, QStringLiteral("%1 presets").arg(items.size()));
+    progress.finish();
+    const bool same = differences.isEmpty();
+    printResult(c,
+                QJsonObject{{"ok", true}, {"same", same}, {"presets", checked},
+                            {"differences", QJsonArray::fromStringList(differences)}},
+                same ? QStringLiteral("the processor holds all %1 presets of %2").arg(items.size()).arg(dir.absolutePath())
+                     : differences.join('\n'));
+    return same ? CTL_EXIT_OK : CTL_EXIT_FAILED;
 }
 
 int presetsDiff(const Ctx &c, const QStringList &args)
@@ -1073,12 +1358,10 @@ int presetsDiff(const Ctx &c, const QStringList &args)
         return *rc;
     const int index = presetNumber(p.positionals[0]) - 1;
     const QString path = QDir::current().absoluteFilePath(p.positionals[1]);
-    if (!QFileInfo(path).isReadable())
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(path));
     tcPresetEntry fileRecord;
     tcParamMap fileMap;
-    if (const int rc = readPresetFile(fileRecord, fileMap, path); rc != PRESET_OK)
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1: %2").arg(path, presetResultText(rc)));
+    if (const int rc = readPresetArgument(c, path, fileRecord, fileMap))
+        return rc;
 
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -1093,23 +1376,12 @@ int presetsDiff(const Ctx &c, const QStringList &args)
 
     QJsonArray diffs;
     QString text;
-    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
-        const bool shared = tcParamMap::isChannelIndependent(id);
-        for (uint16_t ch = 0; ch < (shared ? 1 : 2); ++ch) {
-            if (procMap.getRaw(id, ch) == fileMap.getRaw(id, ch))
-                continue;
-            const QString name = QString::fromStdString(procMap.getName(id, ch));
-            const QString a = trimmedLabel(procMap.formatLabel(id, ch));
-            const QString b = trimmedLabel(fileMap.formatLabel(id, ch));
-            QJsonObject o{{"id", id}, {"name", name}, {"processor", a}, {"file", b}};
-            if (!shared)
-                o["channel"] = ch == 0 ? "A" : "B";
-            diffs.append(o);
-            text += QStringLiteral("%1%2: %3 (preset %4) | %5 (file)\n")
-                        .arg(name, shared ? QString() : QStringLiteral(" %1").arg(ch == 0 ? 'A' : 'B'), a)
-                        .arg(index + 1)
-                        .arg(b);
-        }
+    for (const tcCtlValueDiff &d : diffPresetMaps(procMap, fileMap)) {
+        QJsonObject o{{"id", d.id}, {"name", d.name}, {"processor", d.first}, {"file", d.second}};
+        if (d.channel >= 0)
+            o["channel"] = d.channel == 0 ? "A" : "B";
+        diffs.append(o);
+        text += QStringLiteral("%1: %2 (preset %3) | %4 (file)\n").arg(diffWhere(d), d.first).arg(index + 1).arg(d.second);
     }
     const bool same = diffs.isEmpty();
     printResult(c,
@@ -1134,16 +1406,19 @@ int cmdPresets(const Ctx &c, const QStringList &args)
         return presetsRestore(c, rest);
     if (sub == "diff")
         return presetsDiff(c, rest);
+    if (sub == "verify")
+        return presetsVerify(c, rest);
     if (sub == "clear")
         return presetsClear(c, rest);
     if (sub.isEmpty() || sub == "--help" || sub == "-h") {
-        printText(c, "Usage: rn38ctl presets list|take|backup|restore|diff|clear ...\n\n"
+        printText(c, "Usage: rn38ctl presets list|take|backup|restore|verify|diff|clear ...\n\n"
                      "  list [--all]            the processor's presets\n"
-                     "  take N                  take preset N\n"
+                     "  take N|NAME             take preset N, or the preset of that name\n"
                      "  backup DIR              every occupied preset into DIR\n"
                      "  restore DIR [--force]   a backup folder back into the processor\n"
                      "  diff N FILE             preset N against a preset file\n"
-                     "  clear N [M]             empty presets N to M\n");
+                     "  clear N [M] [--yes]     empty presets N to M\n"
+                     "  verify DIR              a backup folder checked against the processor\n");
         return sub.isEmpty() ? CTL_EXIT_USAGE : CTL_EXIT_OK;
     }
     return usage(c, QStringLiteral("unknown presets command \"%1\"").arg(sub), "presets");
@@ -1153,17 +1428,23 @@ int cmdPresets(const Ctx &c, const QStringList &args)
 
 int cmdFirmware(const Ctx &c, const QStringList &args)
 {
-    const ParsedArgs p = parseArgs(args, helpOnly(), false);
+    const ParsedArgs p = parseArgs(args, yesSpecs(), false);
     if (const auto rc = helpOrUsage(
             c, p,
-            "Usage: rn38ctl firmware FILE\n\n"
-            "Checks the image's header (signature \"TAVREL RN38 UPGRADE\"), then sends the whole file in\n"
-            "blocks of 1024 bytes, each acknowledged by the processor, and waits for the end of the flash\n"
-            "write. A block must be answered within 10 s and the flash write must end within 30 s.\n"
-            "Shows a progress bar on a terminal, plain lines otherwise.\n",
+            "Usage: rn38ctl firmware FILE [--yes]\n\n"
+            "Checks the image's header (signature \"TAVREL RN38 UPGRADE\"), shows it and, on a terminal, asks\n"
+            "before going on (default No; --yes does not ask). Then sends the whole file in blocks of 1024\n"
+            "bytes, each acknowledged by the processor, and waits for the end of the flash write. A block\n"
+            "must be answered within 10 s and the flash write must end within 30 s, else the download ends\n"
+            "with exit code 8. Shows a progress bar on a terminal, plain lines otherwise.\n\nOptions:\n"
+                + optionsHelp(yesSpecs()),
             p.positionals.size() == 1, "firmware takes one FILE", "firmware"))
         return *rc;
     const QString path = QDir::current().absoluteFilePath(p.positionals[0]);
+    QString why;
+    // The downloader reads the file block by block; it must be a plain file.
+    if (!checkRegularFile(path, std::numeric_limits<qint64>::max(), &why))
+        return fail(c, CTL_EXIT_FILE, why);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot read %1").arg(path));
@@ -1178,6 +1459,10 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
     tcCtlProgress progress(c.out, c.json);
     progress.line(QStringLiteral("%1\nAP Version: %2\nDSP Version: %3\nBuild Date: %4")
                       .arg(header.signature, header.apVersion, header.dspVersion, header.buildDate));
+    if (const auto rc = confirm(c, p.has("yes"),
+                                QStringLiteral("Download %1 into %2?").arg(QFileInfo(path).fileName(), targetWords(c)),
+                                "nothing was sent"))
+        return *rc;
 
     Target t;
     tcCtlSession s(deadlineFor(c, kFirmwareTimeout));
@@ -1215,6 +1500,15 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
         dl.cancel();
         return sessionFailure(c, r, t, QStringLiteral("during the download (block %1 of %2)").arg(dl.block()).arg(dl.blockCount()));
     }
+    // The downloader's own reply limits ran out: the processor stopped answering.
+    const QString status = dl.statusText();
+    if (!ok && (status == dl.message(settings.msgNoReply) || status == dl.message(settings.msgFlashNoReply)))
+        return fail(c, CTL_EXIT_TIMEOUT,
+                    QStringLiteral("no answer from %1 within the time limit (block %2 of %3): %4")
+                        .arg(t.label)
+                        .arg(dl.block())
+                        .arg(dl.blockCount())
+                        .arg(status.simplified()));
     if (!ok)
         return fail(c, CTL_EXIT_FAILED, QStringLiteral("download failed: %1").arg(message));
     printResult(c, QJsonObject{{"ok", true}, {"blocks", dl.blockCount()}, {"bytes", dl.size()}, {"message", message}},
@@ -1224,39 +1518,78 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
 
 // ---- meters -------------------------------------------------------------------------------
 
+// Meter bytes: 255 is 0 dB and each step down is a quarter dB. Levels are dB below full
+// scale; gain reductions are the gain the stage applies (0 dB: no reduction, -6: 6 dB less).
+double meterDb(uint8_t b) { return (int(b) - 255) / 4.0; }
+
+// Packet offsets of what the panel's meter bridge and lamps show.
+constexpr std::size_t kMeterInA = 20, kMeterInB = 22, kMeterInOver = 24, kMeterExp = 26, kMeterDes = 28,
+                      kMeterLimiter = 30, kMeterBandGr = 32, kMeterBandAgcGr = 38, kMeterOutL = 44, kMeterOutR = 46,
+                      kMeterAesLocked = 548, kMeterRate = 549;
+
+// One reading under the panel's names: INPUT L/R (dBFS, with the over lamps), EXP / DES
+// (gain reduction of the expander and the de-esser, channels A and B), LIMITER (gain
+// reduction), OUTPUT L/R (dBFS), the band gain reductions of the compressor and the
+// multiband limiter (dynamics and AGC sets, bands 1-3 per channel), AES INPUT LOCKED and
+// the sample rate lamps.
 QJsonObject meterReading(const METERIFACE::Packet &pk, double seconds)
 {
-    auto pct = [&](std::size_t i) { return int(pk[i]) * 100 / 255; };
-    QJsonArray comp, lim;
-    for (std::size_t i = 0; i < 6; ++i) {
-        comp.append(pct(32 + i));
-        lim.append(pct(38 + i));
-    }
-    return QJsonObject{{"time", seconds},
-                       {"input", QJsonArray{pct(20), pct(22), pct(24)}},
-                       {"output", QJsonArray{pct(26), pct(27), pct(28), pct(29)}},
-                       {"agc", pct(30)},
-                       {"gain_reduction_1", comp},
-                       {"gain_reduction_2", lim},
-                       {"final", QJsonArray{pct(44), pct(46)}},
-                       {"clip", pk[548] != 0},
-                       {"rate_48k", pk[549] == 1}};
+    auto bands = [&](std::size_t first) {
+        QJsonObject o;
+        for (int ch = 0; ch < 2; ++ch) {
+            QJsonArray a;
+            for (std::size_t b = 0; b < 3; ++b)
+                a.append(meterDb(pk[first + std::size_t(ch) * 3 + b]));
+            o[ch == 0 ? "A" : "B"] = a;
+        }
+        return o;
+    };
+    const bool rate48 = pk[kMeterRate] == 1;
+    return QJsonObject{
+        {"time", seconds},
+        {"input_dbfs", QJsonObject{{"L", meterDb(pk[kMeterInA])}, {"R", meterDb(pk[kMeterInB])}}},
+        {"input_over", QJsonObject{{"L", (pk[kMeterInOver] & 1) != 0}, {"R", (pk[kMeterInOver] & 2) != 0}}},
+        {"exp_gr_db", QJsonObject{{"A", meterDb(pk[kMeterExp])}, {"B", meterDb(pk[kMeterExp + 1])}}},
+        {"des_gr_db", QJsonObject{{"A", meterDb(pk[kMeterDes])}, {"B", meterDb(pk[kMeterDes + 1])}}},
+        {"limiter_gr_db", meterDb(pk[kMeterLimiter])},
+        {"output_dbfs", QJsonObject{{"L", meterDb(pk[kMeterOutL])}, {"R", meterDb(pk[kMeterOutR])}}},
+        {"band_gr_db", bands(kMeterBandGr)},
+        {"band_agc_gr_db", bands(kMeterBandAgcGr)},
+        {"aes_input_locked", pk[kMeterAesLocked] != 0},
+        {"sample_rate", pk[kMeterRate] == 0 ? QJsonValue("44.1 kHz") : rate48 ? QJsonValue("48 kHz") : QJsonValue()}};
 }
 
 QString meterText(const QJsonObject &o)
 {
-    auto list = [](const QJsonValue &v) {
-        QStringList out;
-        for (const QJsonValue &x : v.toArray())
-            out << QString::number(x.toInt());
-        return out.join(' ');
+    auto db = [](const QJsonValue &v) { return QString::number(v.toDouble(), 'f', 2); };
+    auto pair = [&](const QString &key, const char *a, const char *b) {
+        const QJsonObject x = o[key].toObject();
+        return QStringLiteral("%1 %2 %3 %4").arg(a, db(x[a]), b, db(x[b]));
     };
-    return QStringLiteral("%1s  in %2  out %3  agc %4  gr1 %5  gr2 %6  final %7  clip %8  %9")
+    auto bands = [&](const QString &key) {
+        const QJsonObject x = o[key].toObject();
+        QStringList parts;
+        for (const char *ch : {"A", "B"}) {
+            QStringList v;
+            for (const QJsonValue &b : x[ch].toArray())
+                v << db(b);
+            parts << QStringLiteral("%1 %2").arg(ch, v.join(' '));
+        }
+        return parts.join("  ");
+    };
+    const QJsonObject over = o["input_over"].toObject();
+    QStringList overs;
+    for (const char *ch : {"L", "R"})
+        if (over[ch].toBool())
+            overs << ch;
+    const QString rate = o["sample_rate"].toString();
+    return QStringLiteral("%1s  INPUT %2 dBFS%3  EXP/DES: EXP %4  DES %5 GR dB  LIMITER %6 GR dB  OUTPUT %7 dBFS  "
+                          "BAND GR dB %8  BAND AGC GR dB %9  AES INPUT LOCKED %10%11")
         .arg(o["time"].toDouble(), 0, 'f', 1)
-        .arg(list(o["input"]), list(o["output"]))
-        .arg(o["agc"].toInt())
-        .arg(list(o["gain_reduction_1"]), list(o["gain_reduction_2"]), list(o["final"]))
-        .arg(o["clip"].toBool() ? "on" : "off", o["rate_48k"].toBool() ? "48k" : "44.1k");
+        .arg(pair("input_dbfs", "L", "R"), overs.isEmpty() ? QString() : QStringLiteral(" OVER %1").arg(overs.join(' ')))
+        .arg(pair("exp_gr_db", "A", "B"), pair("des_gr_db", "A", "B"), db(o["limiter_gr_db"]),
+             pair("output_dbfs", "L", "R"), bands("band_gr_db"), bands("band_agc_gr_db"))
+        .arg(o["aes_input_locked"].toBool() ? "on" : "off", rate.isEmpty() ? QString() : QStringLiteral("  %1").arg(rate));
 }
 
 int cmdMeters(const Ctx &c, const QStringList &args)
@@ -1269,9 +1602,13 @@ int cmdMeters(const Ctx &c, const QStringList &args)
     if (const auto rc = helpOrUsage(
             c, p,
             "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
-            "Starts the processor's meter stream and prints one reading per second, levels in percent of\n"
-            "full scale: input A B sum, output, AGC, the two gain-reduction sets (A bands 1-3, B bands 1-3),\n"
-            "final levels, the clip lamp and the sample rate.\n\nOptions:\n"
+            "Starts the processor's meter stream and prints one reading per second, one line each, under\n"
+            "the names of the panel's meters: INPUT L/R and OUTPUT L/R in dBFS (with the input's OVER\n"
+            "lamps), the gain reduction in dB of EXP/DES (expander and de-esser, channels A and B) and of\n"
+            "the LIMITER, the band gain reductions of the compressor and multiband limiter (dynamics and\n"
+            "AGC, bands 1-3 of A and B), the AES INPUT LOCKED lamp and the sample rate. Gain reduction is\n"
+            "the gain applied: 0 dB is none, -6 dB is 6 dB less. With --json each reading is one JSON\n"
+            "object on its own line, written as it arrives.\n\nOptions:\n"
                 + optionsHelp(specs),
             p.positionals.isEmpty(), "meters takes no arguments", "meters"))
         return *rc;
@@ -1300,7 +1637,7 @@ int cmdMeters(const Ctx &c, const QStringList &args)
     if (!s.send(start))
         return sessionFailure(c, tcCtlResult::LinkLost, t, "while starting the meters");
 
-    QJsonArray readings;
+    int readings = 0;
     QDeadlineTimer end(qint64(seconds * 1000.0));
     const QDateTime started = QDateTime::currentDateTimeUtc();
     METERIFACE::Packet packet{};
@@ -1318,9 +1655,8 @@ int cmdMeters(const Ctx &c, const QStringList &args)
             return;
         fresh = false;
         const QJsonObject o = meterReading(packet, started.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0);
-        readings.append(o);
-        if (!c.json)
-            printText(c, meterText(o));
+        ++readings;
+        printText(c, c.json ? QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) : meterText(o));
     };
     report.setInterval(1000);
     QObject::connect(&report, &QTimer::timeout, &s, [&] {
@@ -1338,11 +1674,9 @@ int cmdMeters(const Ctx &c, const QStringList &args)
     const tcCtlResult r = s.runUntilQuit();
     if (r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "while reading the meters");
-    if (readings.isEmpty())
+    if (readings == 0)
         return fail(c, CTL_EXIT_TIMEOUT,
                     QStringLiteral("no meter readings arrived on UDP port %1 (is a firewall in the way?)").arg(meter.port()));
-    if (c.json)
-        printJson(c, QJsonObject{{"ok", true}, {"udp_port", meter.port()}, {"readings", readings}});
     return CTL_EXIT_OK;
 }
 
@@ -1376,6 +1710,7 @@ int runCtl(const QStringList &args)
     c.device = g.value("device");
     c.host = g.value("host");
     c.remember = g.has("remember");
+    c.yes = g.has("yes");
     bool ok = true;
     if (g.has("port")) {
         const uint port = g.value("port").toUInt(&ok);
@@ -1394,7 +1729,7 @@ int runCtl(const QStringList &args)
     using Fn = int (*)(const Ctx &, const QStringList &);
     static const std::map<QString, Fn> commands = {
         {"devices", &cmdDevices}, {"status", &cmdStatus}, {"get", &cmdGet},           {"set", &cmdSet},
-        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}};
+        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}, {"params", &cmdParams}};
     const auto it = commands.find(command);
     if (it == commands.end())
         return usage(c, QStringLiteral("unknown command \"%1\"").arg(command), QString());

@@ -7,9 +7,14 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
+
+QString latin1(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // Lower case, blanks collapsed and trimmed: the form names are compared in.
 QString fold(const QString &s) { return s.simplified().toLower(); }
@@ -51,7 +56,98 @@ std::optional<double> numberWithUnit(const QString &text)
     return v;
 }
 
+QString unitOf(tcTableId table)
+{
+    switch (table) {
+    case tcTableId::Offset:
+    case tcTableId::LineGain:
+    case tcTableId::Level:
+    case tcTableId::Depth: return QStringLiteral("dB");
+    case tcTableId::Threshold: return QStringLiteral("dBFS");
+    case tcTableId::ExpRatio:
+    case tcTableId::CompRatio: return QStringLiteral("ratio");
+    case tcTableId::Time: return QStringLiteral("ms");
+    case tcTableId::Bandwidth: return QStringLiteral("oct");
+    case tcTableId::Percent: return QStringLiteral("%");
+    case tcTableId::Frequency: return QStringLiteral("Hz");
+    case tcTableId::None:
+    case tcTableId::Count: break;
+    }
+    return QString();
+}
+
+// DELAY: milliseconds for the user, tenths of a millisecond on the wire; the panel's knobs
+// reach 10 s, and below 6 ms the processor shows OFF.
+constexpr double kDelayTenthsPerMs = 10.0;
+constexpr double kDelayMaxMs = 10000.0;
+
+// Levenshtein distance of two short texts.
+int editDistance(const QString &a, const QString &b)
+{
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int up = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({up + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row.back();
+}
+
 } // namespace
+
+QList<tcCtlTarget> allTargets()
+{
+    QList<tcCtlTarget> out;
+    for (const auto &row : kCatalogue)
+        out << tcCtlTarget{false, row.id};
+    for (const auto &row : kGlobalTable)
+        out << tcCtlTarget{true, row.id};
+    return out;
+}
+
+tcCtlTargetInfo describeTarget(const tcCtlTarget &t)
+{
+    tcCtlTargetInfo info;
+    const int kind = t.global ? tcGlobalMap::kindOf(t.id) : tcParamMap::kindOf(t.id);
+    info.kind = kind == KIND_FLOAT ? "float" : kind == KIND_INT ? "int" : kind == KIND_BOOL ? "bool" : "?";
+    if (t.global) {
+        info.channels = QStringLiteral("system");
+        if (t.id == GID_DELAY) {
+            info.unit = QStringLiteral("ms");
+            info.range = QStringLiteral("0 .. %1 in 0.1 ms steps (below 6 ms: OFF)").arg(kDelayMaxMs);
+        } else if (t.id == GID_UCRC || t.id == GID_RCRC) {
+            info.range = QStringLiteral("hidden (a log-in word)");
+        } else if (t.id == GID_SAMPRATE) {
+            info.range = QStringLiteral("0 (44.1 kHz), 1 (48 kHz)");
+        } else {
+            info.range = kind == KIND_BOOL ? QStringLiteral("on/off") : QStringLiteral("whole number");
+        }
+        return info;
+    }
+    const tcCatalogueRow *row = catalogueRow(t.id);
+    if (!row)
+        return info;
+    info.channels = row->channelIndependent ? QStringLiteral("shared") : QStringLiteral("A, B");
+    if (kind == KIND_BOOL) {
+        info.range = QStringLiteral("on/off");
+    } else if (kind == KIND_INT && row->labels) {
+        QStringList names;
+        for (std::size_t i = std::size_t(row->minValue); i <= std::size_t(row->maxValue) && i < row->labelCount; ++i)
+            names << QString::fromLatin1(row->labels[i]).trimmed();
+        info.range = names.join(", ");
+    } else {
+        info.unit = unitOf(row->table);
+        info.range = QStringLiteral("%1 .. %2").arg(double(row->minValue)).arg(double(row->maxValue));
+    }
+    return info;
+}
 
 std::optional<tcCtlTarget> findTarget(const QString &text, bool globalOnly)
 {
@@ -82,17 +178,26 @@ std::optional<tcCtlTarget> findTarget(const QString &text, bool globalOnly)
 QStringList similarNames(const QString &text, int max)
 {
     const QString want = fold(text);
+    if (want.isEmpty() || max <= 0)
+        return {};
+    // A name that contains the text ranks 0; others by their distance, when it is small
+    // against the length of what was typed.
+    const int allowed = std::max(2, int(want.size()) / 3);
+    std::vector<std::pair<int, QString>> ranked;
+    for (const tcCtlTarget &t : allTargets()) {
+        const QString name = targetName(t);
+        const QString folded = fold(name);
+        const int score = folded.contains(want) ? 0 : editDistance(want, folded);
+        if (score <= allowed)
+            ranked.emplace_back(score, name);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList out;
-    if (want.isEmpty())
-        return out;
-    auto consider = [&](const QString &name) {
-        if (out.size() < max && fold(name).contains(want))
-            out << name;
-    };
-    for (const auto &row : kCatalogue)
-        consider(QString::fromLatin1(row.name));
-    for (const auto &row : kGlobalTable)
-        consider(globalText(row.id));
+    for (const auto &[score, name] : ranked) {
+        if (out.size() >= max)
+            break;
+        out << name;
+    }
     return out;
 }
 
@@ -119,8 +224,24 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
         const auto b = switchWord(text);
         if (!b)
             return fail(QStringLiteral("\"%1\" is not a switch value (on/off, in/out, 1/0)").arg(text));
-        v.number = v.requested = *b ? 1 : 0;
+        v.number = v.requested = v.shown = *b ? 1 : 0;
         v.maximum = 1;
+        return v;
+    }
+    if (t.global && t.id == GID_DELAY) {
+        double ms = 0;
+        if (fold(text) != "off") {
+            const auto n = numberWithUnit(text);
+            if (!n)
+                return fail(QStringLiteral("\"%1\" is not a delay in milliseconds (\"12\", \"12.5ms\", \"off\")").arg(text));
+            ms = *n;
+        }
+        v.requested = ms;
+        v.minimum = 0;
+        v.maximum = kDelayMaxMs;
+        v.shown = std::round(std::clamp(ms, v.minimum, v.maximum) * kDelayTenthsPerMs) / kDelayTenthsPerMs;
+        v.clamped = ms < v.minimum || ms > v.maximum;
+        v.number = std::round(v.shown * kDelayTenthsPerMs);
         return v;
     }
     if (t.global) {
@@ -130,7 +251,7 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
         const qlonglong n = text.trimmed().toLongLong(&ok);
         if (!ok || n < INT32_MIN || n > UINT32_MAX)
             return fail(QStringLiteral("\"%1\" is not a whole number").arg(text));
-        v.number = v.requested = double(n);
+        v.number = v.requested = v.shown = double(n);
         v.minimum = INT32_MIN;
         v.maximum = UINT32_MAX;
         return v;
@@ -161,7 +282,7 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
             }
             v.requested = found;
         }
-        v.number = std::clamp(v.requested, v.minimum, v.maximum);
+        v.number = v.shown = std::clamp(v.requested, v.minimum, v.maximum);
         v.clamped = v.number != v.requested;
         return v;
     }
@@ -174,7 +295,7 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
     v.minimum = e->minValue;
     v.maximum = e->maxValue;
     v.requested = *n;
-    v.number = std::clamp(v.requested, v.minimum, v.maximum);
+    v.number = v.shown = std::clamp(v.requested, v.minimum, v.maximum);
     v.clamped = v.number != v.requested;
     return v;
 }
@@ -248,7 +369,34 @@ std::optional<QList<tcCtlListingRow>> parseListing(const QByteArray &text, QStri
                 *error = QStringLiteral("line %1 is not a listing row").arg(lineNo);
             return std::nullopt;
         }
+        for (const auto &earlier : rows) {
+            if (earlier.number == r.number) {
+                if (error)
+                    *error = QStringLiteral("line %1 names preset %2 a second time").arg(lineNo).arg(r.number);
+                return std::nullopt;
+            }
+        }
         rows << r;
     }
     return rows;
+}
+
+QList<tcCtlValueDiff> diffPresetMaps(const tcParamMap &first, const tcParamMap &second)
+{
+    QList<tcCtlValueDiff> out;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
+        const bool shared = tcParamMap::isChannelIndependent(id);
+        for (uint16_t ch = 0; ch < (shared ? 1 : 2); ++ch) {
+            if (first.getRaw(id, ch) == second.getRaw(id, ch))
+                continue;
+            out << tcCtlValueDiff{id, shared ? -1 : int(ch), QString::fromStdString(first.getName(id, ch)),
+                                  latin1(first.formatLabel(id, ch)).trimmed(), latin1(second.formatLabel(id, ch)).trimmed()};
+        }
+    }
+    return out;
+}
+
+QString diffWhere(const tcCtlValueDiff &d)
+{
+    return d.channel < 0 ? d.name : QStringLiteral("%1 %2").arg(d.name, d.channel == 0 ? "A" : "B");
 }

@@ -1,10 +1,13 @@
 #include "ctlterm.h"
 
 #include "common/loginword.h"
+#include "common/termsignals.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,28 +51,59 @@ void wipe(std::string &s)
 
 } // namespace
 
-std::optional<uint32_t> promptPasswordWord(const QString &prompt)
+namespace {
+
+enum class LineEnd { Line, EndOfInput, Interrupted, Timeout };
+
+// One line from stdin (without its '\n', at most `max` bytes kept). Plain reads on the
+// descriptor, each after a poll that also watches the termination-signal pipe, so neither
+// a silent terminal nor a signal can hold the program past `deadline`.
+LineEnd readTerminalLine(std::string &line, QDeadlineTimer deadline, std::size_t max)
 {
+    for (;;) {
+        if (deadline.hasExpired())
+            return LineEnd::Timeout;
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {rn38::detail::g_signalPipe[0], POLLIN, 0}};
+        const int waitMs = int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000));
+        const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, deadline.isForever() ? 1000 : waitMs);
+        if ((n < 0 && errno == EINTR) || (n > 0 && (fds[1].revents & POLLIN)))
+            return LineEnd::Interrupted;
+        if (n <= 0)
+            continue;
+        char ch = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
+        if (got < 0 && errno == EINTR)
+            return LineEnd::Interrupted;
+        if (got <= 0)
+            return line.empty() ? LineEnd::EndOfInput : LineEnd::Line;
+        if (ch == '\n')
+            return LineEnd::Line;
+        if (line.size() < max)
+            line.push_back(ch);
+    }
+}
+
+} // namespace
+
+std::optional<uint32_t> promptPasswordWord(const QString &prompt, QDeadlineTimer deadline, bool *interrupted)
+{
+    if (interrupted)
+        *interrupted = false;
     if (!isTerminal(stdin))
         return std::nullopt;
     std::fputs(prompt.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     std::string text;
-    bool gotLine = false;
+    LineEnd end;
     {
         EchoOff quiet(STDIN_FILENO);
-        int c;
-        while ((c = std::fgetc(stdin)) != EOF) {
-            if (c == '\n') {
-                gotLine = true;
-                break;
-            }
-            text.push_back(char(c));
-        }
+        end = readTerminalLine(text, deadline, 1024);
     }
     std::fputc('\n', stderr);
-    if (!gotLine && text.empty()) {
+    if (end != LineEnd::Line) {
         wipe(text);
+        if (interrupted)
+            *interrupted = end == LineEnd::Interrupted;
         return std::nullopt;
     }
     if (!text.empty() && text.back() == '\r')
@@ -77,6 +111,20 @@ std::optional<uint32_t> promptPasswordWord(const QString &prompt)
     const uint32_t word = rn38::loginWord(text);
     wipe(text);
     return word;
+}
+
+tcCtlAnswer askYesNo(const QString &question, QDeadlineTimer deadline)
+{
+    std::fprintf(stderr, "%s [y/N] ", question.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::string line;
+    const LineEnd end = readTerminalLine(line, deadline, 64);
+    if (end == LineEnd::Interrupted || end == LineEnd::Timeout) {
+        std::fputc('\n', stderr);
+        return end == LineEnd::Interrupted ? tcCtlAnswer::Interrupted : tcCtlAnswer::Timeout;
+    }
+    const QString answer = QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed().toLower();
+    return answer == "y" || answer == "yes" ? tcCtlAnswer::Yes : tcCtlAnswer::No;
 }
 
 tcCtlProgress::tcCtlProgress(std::FILE *out, bool quiet) : m_out(out), m_quiet(quiet), m_terminal(isTerminal(out)) {}

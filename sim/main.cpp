@@ -61,6 +61,8 @@ int main(int argc, char **argv)
     const QCommandLineOption freezeAfter("freeze-after", "Fault: hang after answering N messages on one connection "
                                                          "(0: from the start): answer nothing and stream no meters, "
                                                          "but keep every connection open.", "n", "-1");
+    const QCommandLineOption alterStore("alter-store", "Fault: move parameter ID one step (channel A) in every "
+                                                       "preset stored, while echoing the CRCs sent.", "id", "0");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
     const QCommandLineOption chunk("chunk", "Fault: split what is sent into writes of N bytes.", "n", "0");
     const QCommandLineOption boot("boot-request", "Play an unconfigured unit: send boot requests to the boot server at "
@@ -71,8 +73,8 @@ int main(int argc, char **argv)
     const QCommandLineOption mac("mac", "MAC address of the unconfigured unit (default 00:50:C2:38:00:01).", "mac",
                                  "00:50:C2:38:00:01");
     const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
-    p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash, freezeAfter,
-                  garbage, chunk, boot, bootPort, bootListen, mac, bootTries});
+    p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
+                  freezeAfter, alterStore, garbage, chunk, boot, bootPort, bootListen, mac, bootTries});
     p.process(app);
 
     // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
@@ -115,6 +117,7 @@ int main(int argc, char **argv)
     o.freezeAfter = p.value(freezeAfter).toInt();
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
+    o.alterStore = p.value(alterStore).toInt();
 
     rn38::onTerminationSignal(app, [] { QCoreApplication::quit(); });
     tcSimServer server(o);

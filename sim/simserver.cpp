@@ -282,6 +282,13 @@ void tcSimServer::handle(Session &s, std::span<const uint8_t> f)
         applyParamRecords(*s.pending, *v);
         if (v->part == v->partCount) {
             const int idx = v->presetIndex;
+            if (m_opt.alterStore > 0 && tcParamMap::kindOf(uint16_t(m_opt.alterStore)) > 0) {
+                // A value changed on its way into the slot; the row still echoes the client's CRCs.
+                const auto id = uint16_t(m_opt.alterStore);
+                const int32_t raw = s.pending->getRaw(id, 0);
+                s.pending->setRaw(id, 0, raw < s.pending->getRawMax(id, 0) ? raw + 1 : raw - 1, ORIGIN_PROCESSOR);
+                log("  preset %d: parameter %u altered", idx + 1, unsigned(id));
+            }
             const bool stored = m_state.storePreset(idx, *s.pending);
             log("  preset %d %s", idx + 1, stored ? "stored" : "locked: not stored");
             s.pending.reset();

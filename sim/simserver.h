@@ -42,6 +42,7 @@ struct tcSimOptions
     // keeps the sockets open and still accepts connections. 0: hung from the start;
     // negative: never.
     int freezeAfter = -1;
+    int alterStore = 0;           // parameter id moved one step (channel A) in every stored preset
 };
 
 class tcSimServer final : public QObject

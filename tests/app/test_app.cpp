@@ -205,6 +205,13 @@ protected:
 
 } // namespace
 
+TEST(AppSplash, ShowsTheProjectVersion)
+{
+    // The same number as every executable's --version.
+    EXPECT_TRUE(tcSplash::versionText().startsWith(QStringLiteral("Version: " RN38_VERSION "\t")))
+        << tcSplash::versionText().toStdString();
+}
+
 TEST_F(App, StartsOfflineWithOnlineModeOff)
 {
     start({QStringLiteral("--quiet")}, false);

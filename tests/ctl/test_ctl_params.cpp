@@ -38,6 +38,10 @@ TEST(CtlParams, FindsTargetsByIdAndName)
         EXPECT_EQ(got, c.want);
     }
     EXPECT_TRUE(similarNames("thresh").contains("Comp 1 Thresh"));
+    // Typing slips: the nearest names first; nothing for text far from every name.
+    EXPECT_EQ(similarNames("Comp 1 Treshold").value(0), "Comp 1 Thresh");
+    EXPECT_EQ(similarNames("DELYA").value(0), "DELAY");
+    EXPECT_TRUE(similarNames("zzzzzzzzzzzz").isEmpty());
     EXPECT_EQ(targetName({true, GID_LOCKED}), "LOCKED");
 }
 
@@ -68,8 +72,12 @@ TEST(CtlParams, ReadsValuesSnappableClampedOrRefused)
         {{false, PID_STEREO}, "off", true, 0, false},
         {{false, PID_LIMITER_IN}, "IN", true, 1, false},
         {{false, PID_LIMITER_IN}, "2", false, 0, false},
-        {{true, GID_DELAY}, "1234", true, 1234, false},
-        {{true, GID_DELAY}, "12.5", false, 0, false},
+        {{true, GID_DELAY}, "12", true, 120, false},         // milliseconds, as get shows them
+        {{true, GID_DELAY}, "12.55ms", true, 126, false},    // the nearest tenth
+        {{true, GID_DELAY}, "off", true, 0, false},
+        {{true, GID_DELAY}, "-3", true, 0, true},
+        {{true, GID_DELAY}, "11s", true, 100000, true},
+        {{true, GID_DELAY}, "soon", false, 0, false},
         {{true, GID_BYPASS_A}, "yes", true, 1, false},
     };
     for (const auto &c : cases) {
@@ -111,7 +119,8 @@ TEST(CtlParams, ListingRoundTripsAndRejectsBadRows)
     EXPECT_EQ(*back, rows);
 
     for (const char *bad : {"0\t0\t0\t0\ta.rn38\n", "133\t0\t0\t0\ta.rn38\n", "1\t3\t0\t0\ta.rn38\n",
-                            "1\t0\tzz\t0\ta.rn38\n", "1\t0\t0\t0\t../a.rn38\n", "1\t0\t0\ta.rn38\n"}) {
+                            "1\t0\tzz\t0\ta.rn38\n", "1\t0\t0\t0\t../a.rn38\n", "1\t0\t0\ta.rn38\n",
+                            "5\t0\t0\t0\ta.rn38\n5\t0\t0\t0\tb.rn38\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseListing(bad, &why).has_value());
     }
