@@ -154,6 +154,12 @@ void PX7Widget::benchLinkDown()
         bench()->linkDown();
 }
 
+void PX7Widget::benchMetersStale(bool stale)
+{
+    if (bench())
+        bench()->setMetersStale(stale);
+}
+
 void PX7Widget::benchFeedMeters(const uint8_t *packet, std::size_t size)
 {
     if (bench())
@@ -193,6 +199,8 @@ void PX7Widget::slot_map_settings_dirty()
 {
     if (isShutDown())
         return;
+    if (holdParamsWhileOffline())
+        return;
     sendDirtyParams(sender(), paramMap(), sendFlags());
 }
 
@@ -214,6 +222,8 @@ void PX7Widget::slot_gui_settings_dirty()
 void PX7Widget::slot_map_globals_dirty()
 {
     if (isShutDown())
+        return;
+    if (holdGlobalsWhileOffline())
         return;
     sendGlobals(sender(), globalMap(), &globalSendFlags(), true);
 }

@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -433,6 +434,7 @@ void tcApWidget::setOnlineMode(bool wanted)
     link.address = std::string(device->ipAddress());
     link.port = uint16_t(m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("port"), kControlPort));
     link.models = m_linkModels;
+    link.policy = m_linkPolicy;
     link.skipLogin = m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("forceconnect"), 0) != 0;
     // Without a processor screen there is nothing to log in for.
     link.loginWord = [this]() -> std::optional<uint32_t> {
@@ -492,6 +494,79 @@ void tcApWidget::slot_connect_accepted()
     // The session has sent METER_START with the next stream number.
     m_linkState = tcLinkState::Online;
     setStatus(QStringLiteral("Online"), 0);
+    m_lastMeterPacket.restart();
+    resolveOfflineEdits();
+}
+
+bool tcApWidget::holdParamsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
+        for (uint16_t ch = 0; ch < 2; ++ch) {
+            if (m_sendFlags->take(id, ch))
+                m_offlineParams[{id, ch}] = m_params->getRaw(id, ch);
+            if (tcParamMap::isChannelIndependent(id))
+                break;
+        }
+    }
+    return true;
+}
+
+bool tcApWidget::holdGlobalsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    // The navigation items are never sent: they are not edits to keep.
+    for (uint16_t id = tcGlobalMap::firstGlobal(); id != GID_END; id = tcGlobalMap::nextGlobal(id, true))
+        if (m_globalSendFlags->take(id))
+            m_offlineGlobals[id] = m_globals->getInt(id);
+    return true;
+}
+
+void tcApWidget::resolveOfflineEdits()
+{
+    // Asked once: a reconnection while the question is open waits for its answer.
+    if (!m_bench || m_askingOfflineEdits || !hasOfflineEdits())
+        return;
+    const auto params = std::exchange(m_offlineParams, {});
+    const auto globals = std::exchange(m_offlineGlobals, {});
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Local Changes"),
+                    QStringLiteral("Settings were changed here while off line.\n"
+                                   "Send them to the processor, or keep the processor's values?"),
+                    QMessageBox::NoButton, this);
+    QPushButton *send = box.addButton(QStringLiteral("Send to Processor"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Keep Processor Values"), QMessageBox::RejectRole);
+    // Overwriting the processor is the choice that needs a deliberate click.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    m_askingOfflineEdits = true;
+    box.exec();
+    m_askingOfflineEdits = false;
+    if (m_shutDown || box.clickedButton() != send)
+        return;
+    // Written as screen changes: sent now when online, or held again for the
+    // next connection when the link went meanwhile.
+    for (const auto &[key, raw] : params)
+        m_params->setRaw(key.first, key.second, raw, 0);
+    for (const auto &[id, value] : globals)
+        m_globals->setInt(id, value, 0);
+    // A value the processor already had changes nothing in the map: send all.
+    for (const auto &[key, raw] : params)
+        m_sendFlags->mark(key.first, key.second);
+    for (const auto &[id, value] : globals)
+        m_globalSendFlags->mark(id);
+    Q_EMIT sig_map_settings_dirty();
+    Q_EMIT sig_map_globals_dirty();
+}
+
+void tcApWidget::setMetersStale(bool stale)
+{
+    if (m_metersStale == stale)
+        return;
+    m_metersStale = stale;
+    if (m_bench)
+        benchMetersStale(stale);
 }
 
 void tcApWidget::slot_connect_rejected()
@@ -543,6 +618,7 @@ void tcApWidget::slot_disconnect()
     if (previous != tcLinkState::Trying)
         dropProcessorState();
     benchLinkDown();
+    m_metersStale = false;  // the meters are at rest, not stale
 }
 
 void tcApWidget::dropProcessorState()
@@ -575,7 +651,14 @@ void tcApWidget::slot_meter_timer()
         // Bit 0 of the first graph byte is cleared before the packet is handed
         // on; the oscilloscope is the OSCOPE option's, not the data's.
         packet[kMeterGraphFirstByte] &= 0xFE;
+        m_lastMeterPacket.restart();
+        if (m_link)
+            m_link->noteMeterPacket();
+        setMetersStale(false);
         benchFeedMeters(packet.data(), packet.size());
+    } else if (m_lastMeterPacket.isValid() && m_lastMeterPacket.elapsed() > m_linkPolicy.meterGapMs) {
+        // The screen never shows readings it no longer has as live ones.
+        setMetersStale(true);
     }
 }
 
