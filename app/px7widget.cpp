@@ -24,14 +24,43 @@ PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
 
 PX7Widget::~PX7Widget() = default;
 
-void PX7Widget::loadSkin(const QString &name, bool isFile)
+bool PX7Widget::loadSkin(const QString &name, bool isFile)
 {
     m_skinName = name;
     m_skinIsFile = isFile;
     m_skinReports.clear();
+    m_skinFellBack = false;
+    if (buildBench(name, isFile))
+        return true;
+    qCWarning(lcApp, "skin \"%s\" does not load: %s", qPrintable(name), qPrintable(m_skinReports.join(u"; ")));
+    // A skin that does not load would leave a black window: show the shipped
+    // default instead, keeping the reasons of the failed one.
+    const QString fallback = QDir(shippedSkinsFolder()).filePath(QStringLiteral("default.skin"));
+    if (isFile && QFileInfo(QDir(pathOf(QStringLiteral("skins"))).filePath(name)) == QFileInfo(fallback))
+        return false;
+    const QStringList why = m_skinReports;
+    m_skinFellBack = buildBench(fallback, true);
+    m_skinReports = why;
+    return false;
+}
 
+QString PX7Widget::skinFailureText() const
+{
+    QString text = QStringLiteral("The skin \"%1\" could not be loaded:\n").arg(m_skinName);
+    text += m_skinReports.mid(0, 6).join(u'\n');
+    if (m_skinFellBack)
+        text += QStringLiteral("\n\nThe default skin shipped with the program is shown instead.");
+    return text;
+}
+
+bool PX7Widget::buildBench(const QString &name, bool isFile)
+{
+    m_skinReports.clear();
     const QDir skins(pathOf(QStringLiteral("skins")));
     QString folder = skins.filePath(name);
+    // A folder the working folder lacks may be one shipped beside the program.
+    if (!isFile && !QFileInfo(folder).isDir() && QFileInfo(QDir(shippedSkinsFolder()).filePath(name)).isDir())
+        folder = QDir(shippedSkinsFolder()).filePath(name);
     const QString temp = skins.filePath(QStringLiteral("temp_skin_dir"));
     bool unpacked = false;
     if (isFile) {
@@ -51,7 +80,7 @@ void PX7Widget::loadSkin(const QString &name, bool isFile)
         skins.mkpath(QStringLiteral("temp_skin_dir"));
         const tcSkinUnpackResult r = unpack_skin_archive(archive, temp);
         if (!r.ok())
-            m_skinReports << QStringLiteral("Failed attempting to unpack skin \"%1\"").arg(name);
+            m_skinReports << QStringLiteral("Failed attempting to unpack skin \"%1\"").arg(QFileInfo(archive).fileName());
         folder = temp;
         unpacked = true;
     }
@@ -64,8 +93,9 @@ void PX7Widget::loadSkin(const QString &name, bool isFile)
     models.ini = &settings();
     models.window = this;
     auto *bench = new tcPX7Bench(this, folder, models);
-    if (bench->load_skin() != 0)
-        m_skinReports << QString::fromStdString(bench->lastReport());
+    const bool loaded = bench->load_skin() == 0 && m_skinReports.isEmpty();
+    for (const std::string &p : bench->problems())
+        m_skinReports << QString::fromStdString(p);
     bench->layoutWindow();
     set_master(bench);
     setBench(bench);
@@ -99,6 +129,7 @@ void PX7Widget::loadSkin(const QString &name, bool isFile)
     benchOnlineCheck(onlineMode());
     bench->refreshAllGroups();
     update();
+    return loaded;
 }
 
 void PX7Widget::benchStatus(int which, const QString &text, int colour)
@@ -129,8 +160,8 @@ void PX7Widget::benchFeedMeters(const uint8_t *packet, std::size_t size)
 
 void PX7Widget::slot_choose_skin()
 {
-    if (chooseSkin())
-        loadSkin(m_skinName, m_skinIsFile);
+    if (chooseSkin() && !loadSkin(m_skinName, m_skinIsFile))
+        rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Choose Skin"), skinFailureText());
 }
 
 void PX7Widget::slot_fppasswd_dlg()

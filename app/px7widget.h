@@ -13,9 +13,15 @@ public:
     explicit PX7Widget(const QString &startDir);
     ~PX7Widget() override;
 
-    // Loads a skin folder or archive from the skins folder; the host keeps the
-    // name even when the load fails (the loader reports why).
-    void loadSkin(const QString &name, bool isFile);
+    // Loads a skin folder or archive from the skins folder (or the shipped
+    // skins beside the program). A skin that does not load is replaced by the
+    // shipped default; the name is kept and skinReports() says why. True when
+    // the named skin itself loaded.
+    bool loadSkin(const QString &name, bool isFile);
+    // True when the last load fell back to the shipped default skin.
+    bool skinFellBack() const { return m_skinFellBack; }
+    // The message shown when a chosen skin fails: its name and the reasons.
+    QString skinFailureText() const;
     const QString &skinName() const { return m_skinName; }
     bool skinIsFile() const { return m_skinIsFile; }
     // Reports of the last skin load.
@@ -40,5 +46,10 @@ protected:
     void benchFeedMeters(const uint8_t *packet, std::size_t size) override;
 
 private:
+    // Builds the bench from one skin; true when it loaded without a problem
+    // that stops it (the reasons go to m_skinReports).
+    bool buildBench(const QString &name, bool isFile);
+
     QStringList m_skinReports;
+    bool m_skinFellBack = false;
 };

@@ -483,6 +483,10 @@ void tcApWidget::slot_ping_timer()
         sendPing(sender());
 }
 
+namespace {
+constexpr std::size_t kMeterGraphFirstByte = 48;
+} // namespace
+
 void tcApWidget::slot_meter_timer()
 {
     if (m_shutDown)
@@ -490,8 +494,12 @@ void tcApWidget::slot_meter_timer()
     if (!m_bench || m_linkState != tcLinkState::Online || !m_meters)
         return;
     METERIFACE::Packet packet;
-    if (m_meters->takeLatest(packet.data()))
+    if (m_meters->takeLatest(packet.data())) {
+        // Bit 0 of the first graph byte is cleared before the packet is handed
+        // on; the oscilloscope is the OSCOPE option's, not the data's.
+        packet[kMeterGraphFirstByte] &= 0xFE;
         benchFeedMeters(packet.data(), packet.size());
+    }
 }
 
 void tcApWidget::slot_animate_timer()
@@ -556,6 +564,11 @@ void tcApWidget::slot_choose_skin()
     chooseSkin();
 }
 
+QString tcApWidget::shippedSkinsFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
+}
+
 bool tcApWidget::chooseSkin()
 {
     if (m_shutDown)
@@ -565,6 +578,7 @@ bool tcApWidget::chooseSkin()
     const bool canPack = !findTool(QStringLiteral("SkinBundler")).isEmpty();
     tcSkinDlg dlg(this, pathOf(QStringLiteral("skins")), canPack ? 15 : 1);
     dlg.set_tool_folders({m_startDir.absolutePath(), QCoreApplication::applicationDirPath()});
+    dlg.set_shipped_folder(shippedSkinsFolder());
     if (dlg.exec() != QDialog::Accepted || m_shutDown)
         return false;
     m_skinName = dlg.chosen_name();

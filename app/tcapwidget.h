@@ -114,6 +114,8 @@ public:
     // Runs the skin chooser; on OK stores the choice in the settings and
     // returns true (loading it is the caller's).
     bool chooseSkin();
+    // The skins shipped beside the program ("skins" in the program's folder).
+    static QString shippedSkinsFolder();
 
     // Shows the pop-up menu at a global position.
     void show_context_menu(int global_x, int global_y) override;

@@ -218,6 +218,15 @@ void tcGuiApGraph::set_level_table(int t)
     m_level_table = std::clamp(t, 0, LEVEL_TABLES - 1);
 }
 
+void tcGuiApGraph::set_scope(bool on)
+{
+    if (m_scope == on)
+        return;
+    m_scope = on;
+    if (m_visible && (m_display & SHOW_AUDIO))
+        repaint();
+}
+
 void tcGuiApGraph::set_data(std::span<const uint8_t> bytes)
 {
     const size_t n = std::min(bytes.size(), size_t(DATA_BYTES));
@@ -294,7 +303,7 @@ void tcGuiApGraph::trace(std::array<QPoint, DATA_BYTES> &out) const
     const int left = m_plot_rect.x();
     const int top = m_plot_rect.y();
     const int bottom = m_plot_rect.bottom();
-    const bool scope = m_data[0] & 1;
+    const bool scope = m_scope;
     const auto &table = m_level_tables[m_level_table];
     for (int i = 0; i < DATA_BYTES; ++i) {
         // Spread evenly over the plot whatever its width.

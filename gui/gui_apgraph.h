@@ -65,6 +65,10 @@ public:
     void set_extra_title(const QString &text);
     // Level table used for the spectrum trace, 0 to 7 (each 3 dB higher).
     void set_level_table(int t);
+    // The oscilloscope option: the data bytes are signed samples drawn about the
+    // plot's middle instead of spectrum levels. Repaints when it changes.
+    void set_scope(bool on);
+    bool scope() const { return m_scope; }
     // Copies 500 bytes (fewer are zero-filled) and repaints the plot when the
     // audio or gain-reduction display is on.
     void set_data(std::span<const uint8_t> bytes);
@@ -110,6 +114,7 @@ private:
     bool m_stereo = false;
     QString m_extra_title;
     int m_level_table = 0;
+    bool m_scope = false;
     std::array<uint8_t, DATA_BYTES> m_data{};
     std::array<std::array<int, 256>, LEVEL_TABLES> m_level_tables{};
     std::unique_ptr<tcSpectrumDragger> m_spectrum;

@@ -218,7 +218,11 @@ void tcGuiMeter::paint_bar(QPainter &p, int ch) const
     const int lit_f = lit_frame(m_style);
     const int unlit_f = lit_f + 1;
     const bool active = m_active[ch];
-    const int pos = active ? table_pos(m_level[ch]) : (m_vertical ? m_bar_h : 0);
+    // An inactive channel shows dark: a level bar empty, a gain-reduction bar
+    // (whose unlit frame is the bright one) as no reduction.
+    const bool reduction = m_style == METER_GR20 || m_style == METER_GR30;
+    const int pos = active ? table_pos(m_level[ch])
+                           : reduction ? table_pos(255) : (m_vertical ? m_bar_h : 0);
     const bool peak = active && has_peak() && m_peak[ch] < 255;
     if (m_vertical) {
         const int unlit = std::clamp(pos, 0, m_bar_h);

@@ -34,10 +34,9 @@ int tcGuiSlider::value_to_pos(int value) const
 {
     const int64_t range = int64_t(m_max) - m_min;
     const double f = range > 0 ? double(int64_t(value) - m_min) / double(range) : 0.0;
-    // Rounded half away from zero on the travel itself, so that every value
-    // comes back from its position.
+    // Rounded by the value's sign: +0.5, or -0.5 for a negative value.
     const double t = (m_horizontal ? m_w - m_thumb_w : m_h - m_thumb_h) * f;
-    const int along = int(t + (t < 0 ? -0.5 : 0.5));
+    const int along = int(t + (value < 0 ? -0.5 : 0.5));
     if (m_horizontal)
         return along + m_thumb_w / 2;
     return m_h - m_thumb_h / 2 - along;
@@ -66,8 +65,9 @@ void tcGuiSlider::prepare()
         m_h = m_rail->frame_height();
     }
     if (m_thumb) {
+        // The thumb is cut into its own frames, whatever the rail's count.
         m_thumb->prepare();
-        m_thumb_w = m_thumb->m_w / sections;
+        m_thumb_w = m_thumb->frame_width();
         m_thumb_h = m_thumb->m_h;
     }
     m_two_frame = sections > 1;
@@ -87,8 +87,9 @@ void tcGuiSlider::paint(QPainter &p)
         tcGuiImage::draw_placeholder(p, m_x, m_y);
     const int tx = m_horizontal ? m_x + m_pos - m_thumb_w / 2 : m_x;
     const int ty = m_horizontal ? m_y : m_y + m_pos - m_thumb_h / 2;
+    // A one-frame thumb beside a two-frame rail keeps its only frame.
     if (m_thumb)
-        m_thumb->draw_frame(p, frame, tx, ty);
+        m_thumb->draw_frame(p, m_thumb->sections() > 1 ? frame : 0, tx, ty);
     else
         tcGuiImage::draw_placeholder(p, tx, ty);
     draw_text(p, m_text_flags, 0);

@@ -149,6 +149,8 @@ int tcSkinParser::parse_file(XML_Parser p, const QString &path)
                 break;
             }
         }
+    } else {
+        master.report("ERROR: Cannot open \"%s\": %s", shown.constData(), f.errorString().toLocal8Bit().constData());
     }
     master.report("Leaving file \"%s\"\n", shown.constData());
     return rc;

@@ -76,6 +76,7 @@ tcSkinDlg::tcSkinDlg(QWidget *parent, const QString &skins_folder, int flags)
     connect(m_pack, &QPushButton::clicked, this, &tcSkinDlg::slot_pack_click);
     connect(m_unpack, &QPushButton::clicked, this, &tcSkinDlg::slot_unpack_click);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *) { accept(); });
+    connect(m_list, &QListWidget::currentItemChanged, this, &tcSkinDlg::update_ok);
 
     refill();
 }
@@ -87,26 +88,79 @@ QStringList tcSkinDlg::default_tool_folders()
     return {QDir::currentPath(), QCoreApplication::applicationDirPath()};
 }
 
+void tcSkinDlg::set_shipped_folder(const QString &folder)
+{
+    m_shipped_folder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+    refill();
+}
+
+namespace {
+// Item data: whether the item is an archive, and whether it is a shipped skin.
+constexpr int kIsFileRole = Qt::UserRole;
+constexpr int kShippedRole = Qt::UserRole + 1;
+} // namespace
+
 void tcSkinDlg::refill()
 {
     m_list->clear();
-    const QDir dir(m_skins_folder);
-    const QStringList names = m_files_mode
-        ? dir.entryList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name)
-        : dir.entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    m_list->addItems(names);
+    auto list = [this](const QString &folder, bool shipped, QStringList &seen) {
+        const QDir dir(folder);
+        const QStringList archives = dir.entryList({QStringLiteral("*.skin")}, QDir::Files, QDir::Name);
+        const QStringList folders = dir.entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        // The shipped skins are offered in either mode: on a fresh working
+        // folder they are the only ones there are.
+        QList<std::pair<QString, bool>> names;
+        if (!m_files_mode || shipped)
+            for (const QString &n : folders)
+                if (!shipped || n != QLatin1String(kSkinImagesFolder))
+                    names.append({n, false});
+        if (m_files_mode || shipped)
+            for (const QString &n : archives)
+                names.append({n, true});
+        for (const auto &[name, is_file] : names) {
+            if (seen.contains(name))
+                continue;
+            seen << name;
+            auto *item = new QListWidgetItem(name, m_list);
+            item->setData(kIsFileRole, is_file);
+            item->setData(kShippedRole, shipped);
+            if (shipped)
+                item->setToolTip(QStringLiteral("Shipped with the program"));
+        }
+    };
+    QStringList seen;
+    list(m_skins_folder, false, seen);
+    // Every skin of the skins folder hides a shipped one of the same name (the
+    // loader looks there first), listed in this mode or not.
+    if (!m_files_mode)
+        seen << QDir(m_skins_folder).entryList({QStringLiteral("*.skin")}, QDir::Files);
+    if (!m_shipped_folder.isEmpty() && m_shipped_folder != m_skins_folder)
+        list(m_shipped_folder, true, seen);
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     m_pack->setEnabled(!m_files_mode);
     m_unpack->setEnabled(m_files_mode);
+    update_ok();
+}
+
+void tcSkinDlg::update_ok()
+{
+    m_ok->setEnabled(m_list->currentItem() != nullptr);
+}
+
+QString tcSkinDlg::folder_of(const QListWidgetItem *item) const
+{
+    return item && item->data(kShippedRole).toBool() ? m_shipped_folder : m_skins_folder;
 }
 
 void tcSkinDlg::accept()
 {
-    if (QListWidgetItem *item = m_list->currentItem()) {
-        m_chosen = item->text();
-        m_chosen_is_file = m_files_mode;
-    }
+    // Accepting nothing would store an empty choice and load no skin.
+    QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    m_chosen = item->text();
+    m_chosen_is_file = item->data(kIsFileRole).toBool();
     QDialog::accept();
 }
 
@@ -125,7 +179,7 @@ void tcSkinDlg::slot_file_click()
 void tcSkinDlg::slot_pack_click()
 {
     QListWidgetItem *item = m_list->currentItem();
-    if (m_files_mode || !item)
+    if (m_files_mode || !item || item->data(kIsFileRole).toBool() || item->data(kShippedRole).toBool())
         return;
     const QString name = item->text();
     const QString archive_name = name + QLatin1String(kSkinArchiveSuffix);
@@ -156,7 +210,7 @@ bool tcSkinDlg::pack(const QString &folder_name)
 void tcSkinDlg::slot_unpack_click()
 {
     QListWidgetItem *item = m_list->currentItem();
-    if (!m_files_mode || !item)
+    if (!m_files_mode || !item || !item->data(kIsFileRole).toBool())
         return;
     const QString archive_name = item->text();
     QString folder_name = archive_name;
@@ -168,11 +222,11 @@ void tcSkinDlg::slot_unpack_click()
                           + QStringLiteral("\" folder."))) {
         return;
     }
-    const bool ok = unpack(archive_name);
+    const bool ok = unpack(archive_name, folder_of(item));
     m_inform(QStringLiteral("UnPack Skin"), ok ? QStringLiteral("Okay") : QStringLiteral("Error"));
 }
 
-bool tcSkinDlg::unpack(const QString &archive_name)
+bool tcSkinDlg::unpack(const QString &archive_name, const QString &from_folder)
 {
     QString folder_name = archive_name;
     if (folder_name.endsWith(QLatin1String(kSkinArchiveSuffix)))
@@ -183,7 +237,7 @@ bool tcSkinDlg::unpack(const QString &archive_name)
     const QDir skins(m_skins_folder);
     const QString folder = skins.filePath(folder_name);
     skins.mkdir(folder_name);
-    const tcSkinUnpackResult r = unpack_skin_archive(skins.filePath(archive_name), folder);
+    const tcSkinUnpackResult r = unpack_skin_archive(QDir(from_folder).filePath(archive_name), folder);
     if (r.status == tcSkinUnpackStatus::no_folder) {
         m_inform(QStringLiteral("Pack Skin Error"),
                  QStringLiteral("Failed attempting to create temporary skin directory"));

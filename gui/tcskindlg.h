@@ -47,6 +47,10 @@ public:
     // Folders searched, in order, for the packer tool; default: the current
     // directory, then the program's own directory.
     void set_tool_folders(const QStringList &folders) { m_tool_folders = folders; }
+    // A second folder of skins shipped beside the program, listed after the
+    // skins folder's own (a name the skins folder also holds is listed once).
+    // Empty (the default): none. Refills the list.
+    void set_shipped_folder(const QString &folder);
     // Where the packer's output goes; default "skin_bundler_results.txt" in
     // the current directory.
     void set_results_file(const QString &path) { m_results_file = path; }
@@ -69,11 +73,17 @@ public slots:
 
 private:
     void refill();
+    // "Ok" (and a double click) needs a list item to choose.
+    void update_ok();
+    // Where the current item lives: the skins folder or the shipped one.
+    QString folder_of(const QListWidgetItem *item) const;
     // Pack / unpack work; true on success. Each reports its own failures.
     bool pack(const QString &folder_name);
-    bool unpack(const QString &archive_name);
+    // The archive is read from `from_folder` and unpacked into the skins folder.
+    bool unpack(const QString &archive_name, const QString &from_folder);
 
     QString m_skins_folder;
+    QString m_shipped_folder;
     QString m_chosen = QStringLiteral("default");
     bool m_chosen_is_file = false;
     bool m_files_mode = false;

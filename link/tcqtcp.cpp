@@ -237,6 +237,22 @@ int tcQTcp::send(const uint8_t *bytes, int count)
     return sent;
 }
 
+namespace {
+
+// The options every connected socket of the transport gets.
+void setLinkOptions(int fd, int bufSize)
+{
+    const int on = 1;
+    const linger lg{1, 0};  // a close discards unsent data and resets the connection
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufSize, sizeof bufSize);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufSize, sizeof bufSize);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+}
+
+} // namespace
+
 // ---- Client ----------------------------------------------------------------------
 
 tcQTcpClient::tcQTcpClient(const std::string &address, uint16_t port, const tcQTcpCallbacks &callbacks)
@@ -262,14 +278,7 @@ bool tcQTcpClient::open()
         std::fputs("socket call failed\n", stderr);
         return false;
     }
-    const int on = 1;
-    const linger lg{1, 0};  // a close discards unsent data and resets the connection
-    const int bufSize = kBufferSize;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufSize, sizeof bufSize);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufSize, sizeof bufSize);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+    setLinkOptions(fd, kBufferSize);
     {
         std::unique_lock io(m_ioLock);
         m_socket.store(fd, std::memory_order_release);
@@ -298,5 +307,66 @@ bool tcQTcpClient::open()
         close();
         return false;
     }
+    return true;
+}
+
+// ---- Server ----------------------------------------------------------------------
+
+tcQTcpServer::tcQTcpServer(uint16_t port, const tcQTcpCallbacks &callbacks, int acceptWaitMs)
+    : tcQTcp(port, callbacks), m_acceptWaitMs(acceptWaitMs)
+{
+    start();
+}
+
+tcQTcpServer::~tcQTcpServer() { shutdown(); }
+
+bool tcQTcpServer::open()
+{
+    std::lock_guard lock(m_mutex);
+    if (isConnected())
+        close();
+    status(TCP_STATUS_CONNECTING);
+
+    const int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (lfd < 0) {
+        std::fputs("socket call failed\n", stderr);
+        return false;
+    }
+    m_listenFd.store(lfd, std::memory_order_release);
+    // The listening socket goes on every path out of here.
+    struct ListenCloser
+    {
+        tcQTcpServer *self;
+        ~ListenCloser()
+        {
+            const int fd = self->m_listenFd.exchange(-1, std::memory_order_acq_rel);
+            self->m_listeningPort.store(0, std::memory_order_release);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{this};
+
+    const int on = 1;
+    ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::fcntl(lfd, F_SETFL, ::fcntl(lfd, F_GETFL, 0) | O_NONBLOCK);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(m_port);
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(lfd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0 || ::listen(lfd, kBacklog) != 0)
+        return false;
+    sockaddr_in bound{};
+    socklen_t len = sizeof bound;
+    if (::getsockname(lfd, reinterpret_cast<sockaddr *>(&bound), &len) == 0)
+        m_listeningPort.store(ntohs(bound.sin_port), std::memory_order_release);
+
+    if (!waitFor(lfd, POLLIN, m_acceptWaitMs) || m_closing.load(std::memory_order_acquire))
+        return false;
+    const int fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return false;
+    setLinkOptions(fd, kBufferSize);
+    std::unique_lock io(m_ioLock);
+    m_socket.store(fd, std::memory_order_release);
     return true;
 }

@@ -130,3 +130,30 @@ public:
 private:
     uint32_t m_address = 0;
 };
+
+// A transport that waits for one processor-side peer to connect: `open` listens on
+// `port` on all local addresses (backlog 2), takes the first connection within 60 s
+// with the client's socket options, and closes the listening socket in every case.
+// Not used by the program; tools and tests. Same threads as the base.
+class tcQTcpServer final : public tcQTcp
+{
+public:
+    static constexpr int kAcceptWaitMs = 60000;
+    static constexpr int kBacklog = 2;
+
+    // Port 0 listens on a port the system chooses (see listeningPort()). `acceptWaitMs`
+    // shortens the 60 s wait (tests).
+    tcQTcpServer(uint16_t port, const tcQTcpCallbacks &callbacks, int acceptWaitMs = kAcceptWaitMs);
+    ~tcQTcpServer() override;
+
+    bool open() override;
+    // Thread safe. The port of the listening socket while one is open, else 0.
+    uint16_t listeningPort() const { return m_listeningPort.load(std::memory_order_acquire); }
+    // Thread safe. True while a listening socket is open.
+    bool isListening() const { return m_listenFd.load(std::memory_order_acquire) >= 0; }
+
+private:
+    const int m_acceptWaitMs;
+    std::atomic<int> m_listenFd{-1};
+    std::atomic<uint16_t> m_listeningPort{0};
+};

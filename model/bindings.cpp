@@ -316,6 +316,16 @@ const tcBinding *findBinding(tcGroupId group, uint32_t tag)
     return nullptr;
 }
 
+bool bindingKindFits(const tcBinding &b, int kind)
+{
+    if (b.kind == kind)
+        return true;
+    const auto value = [](int k) { return k == BK_KNOB || k == BK_SLIDER; };
+    if (value(b.kind) && value(kind))
+        return true;
+    return b.target == tcBindTarget::None && (b.kind == BK_LABEL || b.kind == BK_IMAGE);
+}
+
 const tcBinding *findBindingFor(tcGroupId group, tcBindTarget target, uint16_t id, uint8_t kind)
 {
     for (const tcBinding &b : groupBindings(group).bindings)

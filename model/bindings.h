@@ -77,5 +77,10 @@ const tcGroupBindings &groupBindings(tcGroupId group);
 const tcBinding *findBinding(tcGroupId group, uint32_t tag);
 // The first binding in `group` of the given kind bound to `target`/`id`, or nullptr.
 const tcBinding *findBindingFor(tcGroupId group, tcBindTarget target, uint16_t id, uint8_t kind);
+// Whether an object of `kind` found under the binding's id serves it. The groups bind
+// every object found by its id and install the callback of its own kind; it works as
+// the binding means when the kinds agree, when a knob and a slider stand for each other,
+// or when the binding is decoration (a block's background or label) that is only drawn.
+bool bindingKindFits(const tcBinding &b, int kind);
 // The knob paired with a display (same target and id), or nullptr when there is none.
 const tcBinding *knobForDisplay(tcGroupId group, uint32_t displayTag);

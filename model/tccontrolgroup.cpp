@@ -78,16 +78,6 @@ double leadingNumber(const char *text)
     return sign * v;
 }
 
-bool kindFits(int expected, int actual)
-{
-    if (expected == actual)
-        return true;
-    // A value control may be drawn as a knob or as a slider.
-    const bool valueExpected = expected == BK_KNOB || expected == BK_SLIDER;
-    const bool valueActual = actual == BK_KNOB || actual == BK_SLIDER;
-    return valueExpected && valueActual;
-}
-
 } // namespace
 
 tcControlGroup::tcControlGroup(tcPX7Bench *bench, tcGroupId group)
@@ -98,7 +88,10 @@ tcControlGroup::tcControlGroup(tcPX7Bench *bench, tcGroupId group)
     for (const tcBinding &b : table) {
         Record r{&b, nullptr};
         tcGuiObject *o = bench->find_object(b.objectId);
-        if (o && kindFits(b.kind, o->kind())) {
+        // Every object found by its id is bound, whatever its kind, and gets the
+        // callback of its own kind: a block's label made as an image is still
+        // drawn with its block. Typed lookups return none for another kind.
+        if (o) {
             r.object = o;
             o->bind(this, int(b.tag));
             switch (o->kind()) {
@@ -306,7 +299,8 @@ void tcControlGroup::selectRadioValue(int groupTag, int32_t value)
     if (!g || !gr)
         return;
     for (const Record &r : m_records) {
-        if (r.binding->kind != BK_RADIOITEM || !r.object || r.binding->target != gr->binding->target
+        if (r.binding->kind != BK_RADIOITEM || !r.object || r.object->kind() != GUI_KIND_RADIOITEM
+            || r.binding->target != gr->binding->target
             || r.binding->id != gr->binding->id || r.binding->value != value)
             continue;
         g->set_selection(static_cast<tcGuiRadioItem *>(r.object));

@@ -5,7 +5,16 @@
 
 #include <QPainter>
 
+#include "gui/gui_apgraph.h"
+#include "tcpx7bench.h"
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace {
+constexpr double kReductionDbPerStep = 0.25;
+} // namespace
 
 // DEES_F_KNOB, DEES_Q_KNOB, DEES_ENABLE.
 const tcDESDragger::Descriptor tcDESDragger::kDescriptor = {{5007, 5005}, {5008, 5006}, {5002, 5000}};
@@ -40,6 +49,28 @@ void tcDESDragger::setIn(bool on)
         return;
     m_in = on;
     changed();
+}
+
+void tcDESDragger::setReduction(uint8_t value)
+{
+    if (m_reduction == value)
+        return;
+    m_reduction = value;
+    if (m_ap && m_ap->dragger() == this && (m_ap->display() & tcGuiApGraph::SHOW_GAIN_REDUCTION)
+        && m_ap->is_visible() && m_bench)
+        m_bench->request_update(m_ap->plot_rect());
+}
+
+double tcDESDragger::reductionDb(size_t k)
+{
+    recompute();
+    if (k >= m_curve.db.size())
+        return 0.0;
+    // The band-pass decides how much of the reduction reaches each frequency:
+    // gain = 1 - (1 - g) * |band-pass|, g the reduction as a gain.
+    const double g = std::pow(10.0, -double(255 - m_reduction) * kReductionDbPerStep / 20.0);
+    const double bp = std::pow(10.0, (m_curve.db[k] - CURVE_LIFT_DB) / 20.0);
+    return 20.0 * std::log10(std::max(1.0 - (1.0 - g) * bp, 1e-6));
 }
 
 QPoint tcDESDragger::handle(int which) const
@@ -100,6 +131,29 @@ void tcDESDragger::draw_top(QPainter &p)
     const QPoint w = handle(WIDTH);
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(w.x() - 3, w.y() - 3, 6, 6));
+    p.restore();
+}
+
+void tcDESDragger::draw_gain_reduction(QPainter &p)
+{
+    if (m_reduction == 255)
+        return;
+    recompute();
+    const int zero = yOfLevel(0.0);
+    std::vector<QLine> lines;
+    lines.reserve(m_curve.db.size());
+    for (size_t k = 0; k < m_curve.db.size(); ++k) {
+        const int y = yOfLevel(reductionDb(k));
+        if (y > zero)
+            lines.emplace_back(int(k), zero, int(k), y);
+    }
+    if (lines.empty())
+        return;
+    p.save();
+    QColor c = m_colour;
+    c.setAlpha(0xC0);
+    p.setPen(QPen(c, 1));
+    p.drawLines(lines.data(), int(lines.size()));
     p.restore();
 }
 

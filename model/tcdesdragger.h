@@ -32,6 +32,13 @@ public:
     void setFreq(double hz);
     void setWidth(double octaves);
     void setIn(bool on);
+    // The de-esser's gain reduction byte from the meter stream (255 none, 0.25 dB a
+    // step below it); repaints the graph's plot when it is shown and changed.
+    void setReduction(uint8_t value);
+    uint8_t reduction() const { return m_reduction; }
+    // The gain the de-esser applies at grid point k for the current reduction, in dB
+    // (0 far from the band, the whole reduction at its centre).
+    double reductionDb(size_t k);
     double freq() const { return m_freq; }
     double width() const { return m_width; }
     double q() const { return 1.0 / m_width; }
@@ -47,6 +54,7 @@ public:
     void draw_below_grid(QPainter &p) override;
     void draw_above_grid(QPainter &p) override;
     void draw_top(QPainter &p) override;
+    void draw_gain_reduction(QPainter &p) override;
     int left_press(int x, int y) override;
     int left_release(int x, int y) override;
     int double_click(int x, int y) override;
@@ -61,6 +69,7 @@ private:
     double m_freq = 4000.0;
     double m_width = 0.15;  // octaves: q = 6.6666665
     bool m_in = false;
+    uint8_t m_reduction = 255;
     tcCurveData m_curve;  // response + CURVE_LIFT_DB
     tcCurveData m_sum;    // response, or OUT_DB while out
     QColor m_colour;

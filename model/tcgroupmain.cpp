@@ -6,6 +6,7 @@
 #include "tcparammap.h"
 #include "tcpx7bench.h"
 
+#include "gui/gui_apgraph.h"
 #include "gui/gui_button.h"
 #include "gui/gui_checkbox.h"
 #include "gui/gui_lamp.h"
@@ -53,6 +54,7 @@ void tcControlGroupMain::refreshAll()
     updateFlowButtons();
     updateGraphButtons();
     updateBypass();
+    showScope();
 }
 
 void tcControlGroupMain::setActive(bool on)
@@ -161,6 +163,14 @@ void tcControlGroupMain::globalShown(uint16_t id)
         updateBypass();
     else if (id == GID_MAP_STRM)
         updateGraphButtons();
+    else if (id == GID_OSCOPE)
+        showScope();
+}
+
+void tcControlGroupMain::showScope()
+{
+    if (tcGuiApGraph *g = apGraph(GRAPH))
+        g->set_scope(globals().getBool(GID_OSCOPE));
 }
 
 // ---- user actions -------------------------------------------------------------

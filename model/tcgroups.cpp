@@ -201,8 +201,11 @@ void tcControlGroupDeEsser::paramShown(uint16_t id)
 
 void tcControlGroupDeEsser::feedReduction(const uint8_t *values, int count)
 {
-    if (count >= 1)
-        m_reduction = values[0];
+    if (count < 1)
+        return;
+    m_reduction = values[0];
+    if (m_editor)
+        m_editor->setReduction(values[0]);
 }
 
 tcControlGroupParametric::tcControlGroupParametric(tcPX7Bench *bench)
@@ -257,7 +260,7 @@ namespace {
 constexpr int EXP_GRAPH = 4015;
 constexpr uint16_t P_EXP_THRESH = 4001, P_EXP_RATIO = 4002, P_EXP_DEPTH = 4003;
 // Dynamics graph curve types and input-level modes.
-constexpr int CURVE_EXPANDER = 0, CURVE_COMPRESSOR = 3;
+constexpr int CURVE_EXPANDER = 0, CURVE_LIMITER = 2, CURVE_COMPRESSOR = 3;
 constexpr int MODE_80_0 = 0, MODE_80_20 = 2;
 constexpr float MODE_80_0_TOP = 0.0f, MODE_80_20_TOP = 20.0f;
 } // namespace
@@ -376,12 +379,43 @@ void tcControlGroupCompressor::updateCurves()
 tcControlGroupMBLimiter::tcControlGroupMBLimiter(tcPX7Bench *bench)
     : tcControlGroupDynamics(bench, tcGroupId::MBLimiter)
 {
+    gfx::dynMode(dynGraph(DYN_GRAPH), CURVE_LIMITER, MODE_80_20, 3);
+}
+
+void tcControlGroupMBLimiter::refreshAll()
+{
+    tcControlGroup::refreshAll();
+    updateCurves();
+}
+
+void tcControlGroupMBLimiter::paramShown(uint16_t id)
+{
+    tcControlGroupDynamics::paramShown(id);
+    if (id >= PID_MB_LIM_1_CLIP && id <= PID_MB_LIM_3_CLIP)
+        updateCurves();
+}
+
+void tcControlGroupMBLimiter::updateCurves()
+{
+    tcGuiDynGraph *g = dynGraph(DYN_GRAPH);
+    if (!g)
+        return;
+    // Each band limits at its clip level: output follows input up to it, then stays.
+    for (int b = 0; b < 3; ++b) {
+        const float ceiling = map().getFloat(uint16_t(PID_MB_LIM_1_CLIP + b), editChannel());
+        gfx::dynCurve(g, b, ceiling, 1.0f, 0.0f, ceiling, ceiling, 0.0f, 1.0f);
+    }
 }
 
 // ---- output ---------------------------------------------------------------------------
 
+namespace {
+constexpr int LIM_GRAPH = 8005;
+} // namespace
+
 tcControlGroupOutput::tcControlGroupOutput(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::Output)
 {
+    gfx::dynMode(dynGraph(LIM_GRAPH), CURVE_LIMITER, MODE_80_20, 1);
     if (tcGuiKnob *k = knob(FM_DELAY_C_KNOB))
         k->set_range(0, kDelayMax / kDelayStep);
     if (tcGuiKnob *k = knob(FM_DELAY_F_KNOB))
@@ -393,6 +427,14 @@ void tcControlGroupOutput::refreshAll()
     tcControlGroup::refreshAll();
     showDelay();
     updateLink();
+    updateCurve();
+}
+
+void tcControlGroupOutput::updateCurve()
+{
+    // The final limiter holds the output at its threshold.
+    const float thr = map().getFloat(PID_LIMITER_THRESH, editChannel());
+    gfx::dynCurve(dynGraph(LIM_GRAPH), 0, thr, 1.0f, 0.0f, thr, thr, 0.0f, 1.0f);
 }
 
 void tcControlGroupOutput::setActive(bool on)
@@ -445,6 +487,8 @@ void tcControlGroupOutput::paramShown(uint16_t id)
 {
     if (id == P_STEREO)
         updateLink();
+    else if (id == PID_LIMITER_THRESH)
+        updateCurve();
 }
 
 void tcControlGroupOutput::globalShown(uint16_t id)

@@ -49,6 +49,8 @@ public:
     void updateGraphButtons();
     // The BYPASS button from BYPASS A / BYPASS B.
     void updateBypass();
+    // The graph draws an oscilloscope trace while the OSCOPE option is on.
+    void showScope();
     // One meter packet (kMeterPacketSize bytes).
     void feedMeters(const uint8_t *packet);
     // Meters at rest, lamps off, graph cleared.
@@ -205,6 +207,12 @@ class tcControlGroupMBLimiter final : public tcControlGroupDynamics
     Q_OBJECT
 public:
     explicit tcControlGroupMBLimiter(tcPX7Bench *bench);
+    void refreshAll() override;
+    // Redraws the three band curves: each limits at its band's clip level.
+    void updateCurves();
+
+protected:
+    void paramShown(uint16_t id) override;
 };
 
 class tcControlGroupOutput final : public tcControlGroup
@@ -228,6 +236,8 @@ public:
     void updateLink();
     // Delay knobs and text from DELAY.
     void showDelay();
+    // The limiter's transfer curve in LIM_GRAPH from Limiter Thresh.
+    void updateCurve();
 
 protected:
     void paramShown(uint16_t id) override;

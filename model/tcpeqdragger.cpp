@@ -166,6 +166,18 @@ int tcPEQDragger::left_press(int x, int y)
     tcGuiGraphDragger::left_press(x, y);
     m_button = editing() ? Button::Left : Button::None;
     m_point = QPoint(x, y);
+    if (m_button != Button::Left)
+        return 0;
+    // Grabbing a handle selects its band (the selected band wins where handles meet);
+    // a press elsewhere moves the selected band.
+    if (handleRect(handle(m_selected)).contains(x, y))
+        return 0;
+    for (int b = 0; b < BANDS; ++b) {
+        if (handleRect(handle(b)).contains(x, y)) {
+            selectBand(b);
+            return 0;
+        }
+    }
     return 0;
 }
 

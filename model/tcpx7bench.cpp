@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcModelBench, "rn38.model", QtWarningMsg)
 
@@ -64,6 +66,8 @@ int tcPX7Bench::load_skin()
     m_visibleGroup = nullptr;
     m_background = nullptr;
     m_loaded = false;
+    m_problems.clear();
+    m_files.clear();
 
     if (tcBenchMaster::load_skin() != 0)
         return -1;
@@ -352,5 +356,33 @@ void tcPX7Bench::vreport(const char *fmt, va_list args)
     char buffer[kReportBufferSize];
     std::vsnprintf(buffer, sizeof buffer, fmt, args);
     m_lastReport = buffer;
-    qCDebug(lcModelBench, "%s", buffer);
+    std::string_view text(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    // The loader names every file it enters and leaves: keep the stack so that
+    // each problem carries the file it was found in.
+    auto quoted = [](std::string_view t, std::string_view prefix) -> std::optional<std::string> {
+        if (!t.starts_with(prefix) || t.size() < prefix.size() + 1 || t.back() != '"')
+            return std::nullopt;
+        const std::string path(t.substr(prefix.size(), t.size() - prefix.size() - 1));
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    if (const auto f = quoted(text, "Entering file \"")) {
+        m_files.push_back(*f);
+    } else if (quoted(text, "Leaving file \"")) {
+        if (!m_files.empty())
+            m_files.pop_back();
+    } else if (text.starts_with("ERROR") || text.starts_with("WARNING") || text.starts_with("Parse error")
+               || text.starts_with("XML ") || text.starts_with("Couldn't")) {
+        std::string entry;
+        const int line = current_line();
+        if (!m_files.empty())
+            entry = m_files.back() + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+        entry += text;
+        qCWarning(lcModelBench, "skin: %s", entry.c_str());
+        m_problems.push_back(std::move(entry));
+        return;
+    }
+    qCInfo(lcModelBench, "skin: %.*s", int(text.size()), text.data());
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class tcZUZadWidget;
 class tcParamMap;
@@ -118,6 +119,9 @@ public:
     tcBenchWindow *window() const { return m_models.window; }
     // The last text given to report (for diagnostics).
     const std::string &lastReport() const { return m_lastReport; }
+    // The loader's errors and warnings of the last load, each "file:line: text"
+    // (the file name inside the skin folder; no line outside a file).
+    const std::vector<std::string> &problems() const { return m_problems; }
 
     // OPTIONS helpers: default when there is no settings file.
     int option(const char *key, int def) const;
@@ -143,5 +147,7 @@ private:
     uint16_t m_editChannel = 0;
     QRect m_pending{QPoint(0, 0), QPoint(-2, -2)};
     std::string m_lastReport;
+    std::vector<std::string> m_problems;
+    std::vector<std::string> m_files; // files being parsed, innermost last
     bool m_loaded = false;
 };

@@ -77,8 +77,7 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     out[46] = toByte(m_level[1] * 0.95f);
     for (std::size_t b = 0; b < kSpectrumBands; ++b)
         out[kSpectrumFirst + b] = toByte(m_spectrum[b]);
-    // Bit 0 of the first byte marks an oscilloscope frame: a spectrum keeps it clear.
-    out[kSpectrumFirst] &= 0xFE;
+    // The first spectrum byte is sent as it comes, odd or even, as a processor does.
     out[548] = 1;  // AES input valid
     out[549] = 1;  // 48 kHz
 }

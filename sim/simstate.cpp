@@ -62,6 +62,10 @@ tcSimState::tcSimState(std::string_view password, bool fullTable, uint32_t seed)
         s.map = std::make_unique<tcParamMap>();
     }
     seedPresets(fullTable, seed);
+    // A processor starts with its active preset's values: the live settings match it.
+    const int active = int(m_globals.getInt(GID_ACT_PRST));
+    if (active >= 0 && active < kSlots && m_slots[std::size_t(active)].entry.isOccupied())
+        m_live.copyFrom(*m_slots[std::size_t(active)].map);
 }
 
 void tcSimState::seedPresets(bool fullTable, uint32_t seed)

@@ -5,7 +5,10 @@
 #include "app/tcsplash.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpswdentrydlg.h"
+#include "gui/gui_apgraph.h"
+#include "gui/gui_checkbox.h"
 #include "gui/gui_knob.h"
+#include "gui/tcskindlg.h"
 #include "gui/gui_meter.h"
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
@@ -21,6 +24,12 @@
 
 #include <QDir>
 #include <QCheckBox>
+#include <QListWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
@@ -33,9 +42,25 @@
 #include <functional>
 #include <memory>
 
+class METERIFACE;
+uint16_t meterPortOf(const METERIFACE *m);
+uint8_t meterStreamOf(const METERIFACE *m);
+
 namespace {
 
 constexpr int kWaitMs = 8000;
+
+// One datagram to 127.0.0.1:port.
+void sendLoopback(uint16_t port, const uint8_t *bytes, std::size_t size)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, bytes, size, 0, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    ::close(fd);
+}
 
 // Pumps events until `done` holds or the time is up.
 bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
@@ -437,16 +462,132 @@ TEST_F(App, ActivePresetCheckFollowsTheProcessor)
 {
     start({QStringLiteral("--quiet")}, true);
     ASSERT_TRUE(waitStatus("Online"));
-    ASSERT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0; }));
-    // Take preset 1: the processor sends its values and the active index.
-    sendPresetTake(window->sender(), 0);
-    const tcPresetEntry entry = window->presetTable().row(0);
+    ASSERT_TRUE(waitFor([&] { return window->presetTable().row(1).used != 0; }));
+    // Take preset 2 (preset 1 is active at start): the processor sends its values and
+    // the active index.
+    sendPresetTake(window->sender(), 1);
+    const tcPresetEntry entry = window->presetTable().row(1);
     const QString name = QString::fromLatin1(entry.name, int(strnlen(entry.name, 8)));
     EXPECT_TRUE(waitFor([&] { return window->presetText() == name && window->presetColour() == 0; }))
         << window->presetText().toStdString() << " " << window->presetColour();
     // A change on screen makes the settings differ from the preset.
     window->paramMap().setRaw(3003, 0, window->paramMap().getRaw(3003, 0) + 1, 0);
     EXPECT_TRUE(waitFor([&] { return window->presetColour() == 1; }));
+}
+
+// The simulated processor starts with its active preset's values, as a processor does:
+// the panel opens with the preset check matching, not in the alert colour.
+TEST_F(App, OpensWithTheActivePresetMatching)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    EXPECT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0 && window->presetColour() == 0; }))
+        << window->presetText().toStdString() << " " << window->presetColour();
+}
+
+// A processor may send an odd first graph byte with a spectrum: bit 0 is cleared before
+// the packet is handed on, so the trace stays a spectrum; the oscilloscope is drawn when
+// its option is ticked.
+TEST_F(App, OddFirstGraphByteStaysASpectrumAndTheScopeFollowsItsOption)
+{
+    start({QStringLiteral("--quiet")}, true);
+    ASSERT_TRUE(waitStatus("Online"));
+    tcGuiApGraph *graph = window->bench()->graph();
+    ASSERT_NE(graph, nullptr);
+    std::array<uint8_t, 550> packet{};
+    std::memcpy(packet.data(), "GBMAP_METERMSG__", 16);
+    packet[16] = 1;
+    packet[17] = meterStreamOf(window->meters());
+    std::fill(packet.begin() + 48, packet.begin() + 548, uint8_t(0xC1));
+    const uint16_t port = meterPortOf(window->meters());
+    ASSERT_NE(port, 0);
+    // The simulator streams too: send until one of ours is the one shown.
+    ASSERT_TRUE(waitFor([&] {
+        sendLoopback(port, packet.data(), packet.size());
+        return graph->data()[1] == 0xC1;
+    }));
+    EXPECT_EQ(graph->data()[0], 0xC0);
+    EXPECT_FALSE(graph->scope());
+    std::array<QPoint, tcGuiApGraph::DATA_BYTES> pts;
+    graph->trace(pts);
+    EXPECT_EQ(pts[1].y(), graph->level_y(0, 0xC1)) << "a spectrum level";
+
+    auto *option = dynamic_cast<tcGuiCheckBox *>(window->bench()->find_object("GRAPH_VIEW_OSCOPE"));
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(option->is_visible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, option->m_box.center());
+    EXPECT_TRUE(window->globalMap().getBool(GID_OSCOPE));
+    EXPECT_TRUE(graph->scope());
+    ASSERT_TRUE(waitFor([&] {
+        sendLoopback(port, packet.data(), packet.size());
+        return graph->data()[1] == 0xC1;
+    }));
+    graph->trace(pts);
+    const QRect plot = graph->plot_rect();
+    const int sample = int(int8_t(0xC1));
+    EXPECT_EQ(pts[1].y(), int((1.0 - sample / 128.0) * (plot.height() * 0.5) + 0.5) + plot.y()) << "a scope sample";
+}
+
+// A skin that does not load leaves no black window: the shipped default is shown and
+// the reason (file and line) is kept, and said when the skin was chosen in the chooser,
+// which also offers the shipped skins on a fresh working folder.
+TEST(AppSkin, BrokenSkinFallsBackToTheShippedDefaultAndSaysWhy)
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("skins/broken")));
+    QFile xml(d.filePath(QStringLiteral("skins/broken/skin.xml")));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<skin>\n  <knob id=\"K\">\n</skin>\n");
+    xml.close();
+    {
+        tcIniFile ini(d.filePath(QStringLiteral("PX7QT.ini")));
+        ini.setText(QStringLiteral("SKIN"), QStringLiteral("name"), QStringLiteral("broken"));
+        ini.setInt(QStringLiteral("SKIN"), QStringLiteral("file"), 0);
+    }
+    PX7Widget window(dir.path());
+    EXPECT_EQ(window.skinName(), QStringLiteral("broken"));
+    EXPECT_TRUE(window.skinFellBack());
+    ASSERT_NE(window.bench(), nullptr);
+    EXPECT_NE(window.bench()->find_object("BKGRND"), nullptr) << "the shipped default is shown";
+    EXPECT_TRUE(window.skinReports().join('\n').contains(QLatin1String("skin.xml:3: Parse error at line 3")))
+        << window.skinReports().join('\n').toStdString();
+
+    // Choosing it again in the chooser: the shipped skins are listed beside the
+    // working folder's, and the failure is said in a message.
+    MessageLog log;
+    QStringList listed;
+    answerNextDialog<tcSkinDlg>([&](tcSkinDlg *dlg) {
+        for (int i = 0; i < dlg->list()->count(); ++i)
+            listed << dlg->list()->item(i)->text();
+        const auto found = dlg->list()->findItems(QStringLiteral("broken"), Qt::MatchExactly);
+        if (found.size() == 1)
+            dlg->list()->setCurrentItem(found[0]);
+        QTest::mouseClick(dlg->button_ok(), Qt::LeftButton);
+    });
+    window.slot_choose_skin();
+    EXPECT_TRUE(listed.contains(QStringLiteral("default.skin"))) << listed.join(',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("broken")));
+    ASSERT_EQ(log.seen.size(), 1) << log.seen.join('\n').toStdString();
+    EXPECT_TRUE(log.seen[0].startsWith(QStringLiteral("Choose Skin|The skin \"broken\" could not be loaded")))
+        << log.seen[0].toStdString();
+    EXPECT_TRUE(log.seen[0].contains(QLatin1String("skin.xml:3:"))) << log.seen[0].toStdString();
+    EXPECT_NE(window.bench()->find_object("BKGRND"), nullptr);
+
+    // The shipped default chosen from the list loads as it is.
+    answerNextDialog<tcSkinDlg>([&](tcSkinDlg *dlg) {
+        const auto found = dlg->list()->findItems(QStringLiteral("default.skin"), Qt::MatchExactly);
+        if (found.size() == 1)
+            dlg->list()->setCurrentItem(found[0]);
+        QTest::mouseClick(dlg->button_ok(), Qt::LeftButton);
+    });
+    log.seen.clear();
+    window.slot_choose_skin();
+    EXPECT_TRUE(log.seen.isEmpty()) << log.seen.join('\n').toStdString();
+    EXPECT_EQ(window.skinName(), QStringLiteral("default.skin"));
+    EXPECT_FALSE(window.skinFellBack());
+    EXPECT_TRUE(window.skinReports().isEmpty()) << window.skinReports().join('\n').toStdString();
+    window.close();
 }
 
 TEST_F(App, ClosingWhileTheLoginDialogIsOpenEndsCleanly)

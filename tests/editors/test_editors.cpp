@@ -345,6 +345,23 @@ TEST_F(EditorTest, LeftDragMovesTheSelectedBand)
     EXPECT_EQ(ed->bandMenu(), nullptr); // no menu for the left button
 }
 
+TEST_F(EditorTest, GrabbingAHandleSelectsItsBand)
+{
+    m_bench->selectBlock(3);
+    tcPEQDragger *ed = eq();
+    ASSERT_EQ(ed->selected(), 0);
+    const QPoint grab = ed->handle(2);
+    ASSERT_FALSE(tcCurveEditor::handleRect(ed->handle(0)).contains(grab)) << "the handles lie apart";
+    const int lowFreq = m_map.getRaw(6006, 0), lowLift = m_map.getRaw(6014, 0);
+    const QPoint to = grab + QPoint(20, -10);
+    dragFrom(grab, to);
+    EXPECT_EQ(ed->selected(), 2);
+    EXPECT_EQ(m_map.getRaw(6008, 0), rowOf(6008, ed->freqOfX(to.x())));
+    EXPECT_EQ(m_map.getRaw(6016, 0), rowOf(6016, ed->levelOfY(to.y())));
+    EXPECT_EQ(m_map.getRaw(6006, 0), lowFreq) << "the band selected before stays";
+    EXPECT_EQ(m_map.getRaw(6014, 0), lowLift);
+}
+
 TEST_F(EditorTest, RightDragChangesTheBandwidthOneRowPerPixel)
 {
     m_bench->selectBlock(3);
@@ -476,6 +493,32 @@ TEST_F(EditorTest, ReductionColumnsTakeTheirBandsColour)
     EXPECT_EQ(at(mid, ed->yOfLevel(-15.0)), qRgb(0xFF, 0xFF, 0x00));
     EXPECT_NE(at(2, ed->yOfLevel(-15.0)), qRgb(0xFF, 0x40, 0x20)); // band 1 ends at 10 dB
     EXPECT_NE(at(tcCompDragger::COLUMNS - 3, 3), qRgb(0x00, 0x80, 0xFF));
+}
+
+// The de-esser's gain reduction byte (28 + channel) is drawn hanging from 0 dB, deepest
+// at the de-esser's frequency and nothing far from it.
+TEST_F(EditorTest, DeEsserReductionIsDrawnAroundItsBand)
+{
+    m_bench->setGraphView(kEditorView | tcGuiApGraph::SHOW_GAIN_REDUCTION);
+    m_bench->selectBlock(4);
+    tcDESDragger *ed = deesser();
+    ASSERT_EQ(graph()->dragger(), ed);
+    const QPoint centre(ed->xOfFreq(ed->freq()), ed->yOfLevel(-6.0));
+    const QPoint far(2, ed->yOfLevel(-6.0));
+    const QImage before = m_host->grab().toImage();
+
+    std::array<uint8_t, kMeterPacketSize> packet{};
+    packet.fill(255);
+    packet[28] = 255 - 40; // channel A: 10 dB
+    m_bench->feedMeters(packet);
+    EXPECT_EQ(ed->reduction(), 255 - 40);
+    const QImage after = m_host->grab().toImage();
+    EXPECT_NE(after.pixel(onHost(centre)), before.pixel(onHost(centre)));
+    EXPECT_EQ(after.pixel(onHost(far)), before.pixel(onHost(far)));
+    EXPECT_NEAR(ed->reductionDb(size_t(centre.x())), -10.0, 0.5);
+    // RN38_SKIN_SHOTS=<folder>: also save the graph to look at.
+    if (const QString out = qEnvironmentVariable("RN38_SKIN_SHOTS"); !out.isEmpty())
+        after.copy(graph()->m_box).save(out + QStringLiteral("/deesser-reduction.png"));
 }
 
 } // namespace

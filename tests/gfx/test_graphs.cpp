@@ -282,7 +282,7 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     m_ap->show(true);
     m_ap->set_display(tcGuiApGraph::SHOW_AUDIO);
     std::array<uint8_t, 500> data;
-    data.fill(254);  // spectrum: bit 0 of the first byte clear
+    data.fill(255);  // spectrum, whatever bit 0 of the first byte says
     data[10] = 0;    // silent column: below the plot
     m_master->updates.clear();
     m_ap->set_data(data);
@@ -290,7 +290,7 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     EXPECT_EQ(m_master->updates[0], m_ap->plot_rect());  // only the plot
     std::array<QPoint, 500> pts;
     m_ap->trace(pts);
-    EXPECT_EQ(pts[0], QPoint(30, m_ap->level_y(0, 254)));
+    EXPECT_EQ(pts[0], QPoint(30, m_ap->level_y(0, 255)));
     EXPECT_EQ(pts[499].x(), 30 + 499);
     EXPECT_EQ(pts[10].y(), m_ap->plot_rect().bottom() + 2);
 
@@ -298,7 +298,10 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     QImage img = render(*m_master, QSize(600, 500));
     EXPECT_EQ(img.pixel(pts[100]), 0xFF00FFFFu);
 
-    // Oscilloscope: signed samples around the plot's middle.
+    // Oscilloscope (its option on): signed samples around the plot's middle.
+    m_master->updates.clear();
+    m_ap->set_scope(true);
+    EXPECT_EQ(m_master->updates.size(), 1u) << "the option repaints";
     data.fill(0x01);
     data[1] = 0x80;  // -128: the bottom edge, drawn below the plot
     data[2] = 0x40;  // +64: a quarter down
@@ -308,6 +311,10 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     EXPECT_EQ(pts[0].y(), int((1 - 1 / 128.0) * (h * 0.5) + 0.5) + top);
     EXPECT_EQ(pts[1].y(), m_ap->plot_rect().bottom() + 2);
     EXPECT_EQ(pts[2].y(), int(0.5 * (h * 0.5) + 0.5) + top);
+
+    m_ap->set_scope(false);
+    m_ap->trace(pts);
+    EXPECT_EQ(pts[0].y(), m_ap->level_y(0, 0x01)) << "option off: a spectrum again";
 
     // A narrower placement spreads the 500 columns over its width.
     m_ap->select_layout(1);

@@ -188,6 +188,13 @@ TEST_F(MeterTest, RendersLitUnlitSplitPeakAndLamps)
     img = draw();
     EXPECT_EQ(img.pixel(x0, top + 22), kUnlitGR);
     EXPECT_EQ(img.pixel(x0, top + 50), kLitGR);
+    // An inactive gain-reduction channel (the channel not edited in dual mono) shows
+    // dark, as no reduction, whatever its byte: its unlit frame is the bright bar.
+    m_vu->set_active(1, false);
+    img = draw();
+    for (int y = 0; y <= 100; y += 5)
+        ASSERT_EQ(img.pixel(x1, top + y), kLitGR) << y;
+    m_vu->set_active(1, true);
 
     // Horizontal: lit from the left. VU60 at -30 dB lights 51 columns.
     m_vu->hide();

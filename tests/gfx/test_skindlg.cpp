@@ -118,6 +118,43 @@ TEST_F(SkinDlgTest, ExecReturnsTheChosenArchive)
     EXPECT_EQ(other.chosen_name(), "default");
 }
 
+// On a fresh working folder the skins folder is empty: the skins shipped beside the
+// program are listed in either mode, and "Ok" needs a list item.
+TEST_F(SkinDlgTest, ShippedSkinsAreListedAndOkNeedsAChoice)
+{
+    QTemporaryDir fresh;
+    ASSERT_TRUE(QDir().mkpath(fresh.filePath("skins")));
+    const QString shipped = m_tmp.filePath("shipped");
+    ASSERT_TRUE(QDir().mkpath(shipped + "/sharp"));
+    ASSERT_TRUE(write_text(shipped + "/default.skin", "x"));
+    ASSERT_TRUE(write_text(shipped + "/beta.skin", "x"));
+
+    tcSkinDlg dlg(nullptr, fresh.filePath("skins"), tcSkinDlg::SKINDLG_ALL);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_TRUE(items(dlg).isEmpty());
+    EXPECT_FALSE(dlg.button_ok()->isEnabled());
+    QTest::mouseClick(dlg.button_ok(), Qt::LeftButton);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible()) << "nothing to choose: the dialog stays";
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+    dlg.set_shipped_folder(shipped);
+    EXPECT_EQ(items(dlg), QStringList({"sharp", "beta.skin", "default.skin"}));
+    EXPECT_TRUE(dlg.button_ok()->isEnabled());
+    click_item(dlg, "default.skin");
+    QTest::mouseClick(dlg.button_ok(), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.chosen_name(), "default.skin");
+    EXPECT_TRUE(dlg.chosen_is_file());
+
+    // A name the skins folder holds itself is listed once, as its own.
+    ASSERT_TRUE(write_text(skins() + "/beta.skin", "x"));
+    tcSkinDlg own(nullptr, skins(), tcSkinDlg::SKINDLG_ALL);
+    own.set_shipped_folder(shipped);
+    EXPECT_EQ(items(own), QStringList({"alpha", "beta", "sharp", "default.skin"}));
+}
+
 TEST_F(SkinDlgTest, PackAsksBeforeOverwritingThenUnpackRestores)
 {
     auto dlg = make();

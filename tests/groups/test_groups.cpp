@@ -19,6 +19,7 @@
 #include "gui/tczuzadwidget.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -238,6 +239,35 @@ TEST_F(BenchTest, SkinWithoutBackgroundFailsTheLoad)
     EXPECT_EQ(bench->mainGroup(), nullptr);
     bench->refreshParam(3003, 0); // harmless without groups
     bench->feedMeters(std::array<uint8_t, kMeterPacketSize>{});
+}
+
+// What goes wrong in a skin reaches the log at warning level, with the file and line, and
+// the bench keeps the list for the window to show.
+TEST_F(BenchTest, SkinProblemsAreWarningsWithFileAndLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile xml(dir.filePath("skin.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<skin>\n  <knob id=\"K\">\n</skin>\n");
+    xml.close();
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    auto *bench = new tcPX7Bench(m_host.get(), dir.path(), {&m_map, &m_globals, m_ini.get(), &m_window});
+    m_host->set_master(bench);
+    EXPECT_EQ(bench->load(), -1);
+    qInstallMessageHandler(previous);
+
+    ASSERT_FALSE(bench->problems().empty());
+    EXPECT_EQ(bench->problems().front().rfind("skin.xml:3: Parse error at line 3:", 0), 0u) << bench->problems().front();
+    EXPECT_EQ(bench->problems().back(), "ERROR: Loading the skin file");
+    EXPECT_TRUE(warnings.join('\n').contains(QLatin1String("skin.xml:3: Parse error at line 3"))) << warnings.join('\n').toStdString();
+    EXPECT_FALSE(warnings.join('\n').contains(QLatin1String("Entering file"))) << "progress is not a warning";
 }
 
 // ---- the road of a knob turn ------------------------------------------------------

@@ -175,10 +175,15 @@ TEST(GuiSlider, ValueAndPositionRoundTrips)
 {
     for (bool horizontal : {false, true}) {
         TestMaster m;
-        // Fewer values than pixels: every value comes back from its position.
+        // Fewer values than pixels: every value from 0 up comes back from its position;
+        // a negative one rounds its position down and may read back one value lower.
         tcGuiSlider *s = makeSlider(m, horizontal, -60, 20, 200, 10);
-        for (int v = -60; v <= 20; ++v)
+        for (int v = 0; v <= 20; ++v)
             EXPECT_EQ(s->pos_to_value(s->value_to_pos(v)), v) << v;
+        for (int v = -60; v < 0; ++v) {
+            const int back = s->pos_to_value(s->value_to_pos(v));
+            EXPECT_TRUE(back == v || back == v - 1) << v << " " << back;
+        }
         // Larger values are further right or higher.
         EXPECT_EQ(s->value_to_pos(-60), horizontal ? 5 : 195);
         EXPECT_EQ(s->value_to_pos(20), horizontal ? 195 : 5);
@@ -188,6 +193,45 @@ TEST(GuiSlider, ValueAndPositionRoundTrips)
         for (int p = 5; p <= 105; ++p)
             EXPECT_EQ(t->value_to_pos(t->pos_to_value(p)), p) << p;
     }
+}
+
+TEST(GuiSlider, RoundingTakesTheValuesSign)
+{
+    // Travel 190 pixels for -10..10: -5 and 5 fall on half pixels (47.5 and 142.5);
+    // a negative value rounds down, a positive one up.
+    for (bool horizontal : {false, true}) {
+        TestMaster m;
+        tcGuiSlider *s = makeSlider(m, horizontal, -10, 10, 200, 10);
+        EXPECT_EQ(s->value_to_pos(-5), horizontal ? 5 + 47 : 200 - 5 - 47) << horizontal;
+        EXPECT_EQ(s->value_to_pos(5), horizontal ? 5 + 143 : 200 - 5 - 143) << horizontal;
+    }
+}
+
+// A two-frame rail with a one-frame thumb: the thumb keeps its whole width and its only
+// frame, pressed or not, instead of being cut in two and drawn as a placeholder.
+TEST(GuiSlider, ThumbFramesAreTheThumbsOwn)
+{
+    tcZUZadWidget w;
+    w.resize(200, 200);
+    auto *m = new TestMaster;
+    w.set_master(m);
+    auto *s = addObject<tcGuiSlider>(*m, "s");
+    s->m_rail = makeStrip(*m, "rail", 2, 20, 100);
+    s->m_thumb = makeStrip(*m, "thumb", 1, 20, 10);
+    s->set_x(50);
+    s->set_y(50);
+    s->prepare();
+    s->show(true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(s->m_thumb_w, 20);
+    s->set_value(0); // the thumb at the bottom: rows 140..149
+    const QPoint thumb(50 + 15, 50 + 95);
+    EXPECT_EQ(w.grab().toImage().pixel(thumb), stripColour(0).rgb());
+    QTest::mousePress(&w, Qt::LeftButton, {}, thumb);
+    EXPECT_EQ(w.grab().toImage().pixel(thumb), stripColour(0).rgb()) << "pressed: still the thumb's frame";
+    EXPECT_EQ(w.grab().toImage().pixel(50 + 5, 50 + 5), stripColour(1).rgb()) << "the rail shows its pressed frame";
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, thumb);
 }
 
 TEST(GuiSlider, WheelAndDragSteps)

@@ -248,10 +248,13 @@ TEST(SkinLoader, ParseErrorAndMissingFile)
     {
         TestMaster m(QStringLiteral(RN38_TEST_DATA "/gui/skins/absent"));
         EXPECT_EQ(m.load_skin(), -1);
-        ASSERT_EQ(m.reports.size(), 4u) << m.all_reports();
+        // A file that cannot be opened says so, naming it.
+        ASSERT_EQ(m.reports.size(), 5u) << m.all_reports();
         EXPECT_EQ(m.reports[1].rfind("Entering file \"", 0), 0u);
-        EXPECT_EQ(m.reports[2].rfind("Leaving file \"", 0), 0u);
-        EXPECT_EQ(m.reports[3], "ERROR: Loading the skin file");
+        EXPECT_EQ(m.reports[2].rfind("ERROR: Cannot open \"", 0), 0u) << m.reports[2];
+        EXPECT_NE(m.reports[2].find("absent/skin.xml\""), std::string::npos) << m.reports[2];
+        EXPECT_EQ(m.reports[3].rfind("Leaving file \"", 0), 0u);
+        EXPECT_EQ(m.reports[4], "ERROR: Loading the skin file");
     }
 }
 

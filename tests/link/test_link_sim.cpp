@@ -142,8 +142,10 @@ TEST(LinkSim, LogInReceivesTheWholeStateAndFetchedPresetsMatchTheirRows)
     ASSERT_TRUE(link.login(0)) << "the empty password's word is 0";
     ASSERT_TRUE(link.waitForState());
 
-    const tcParamMap defaults;
-    EXPECT_EQ(crcs(link.live), crcs(defaults));
+    // The live settings are the active preset's (slot 1), as on a processor.
+    EXPECT_EQ(link.globals.getInt(GID_ACT_PRST), 0);
+    EXPECT_EQ(crcs(link.live).first, link.table.row(0).settingsCrc);
+    EXPECT_EQ(crcs(link.live).second, link.table.row(0).inputCrc);
     EXPECT_EQ(link.globals.getInt(GID_DELAY), 0);
     EXPECT_EQ(link.table.row(0).nameString(), "Rock");
     EXPECT_EQ(link.table.row(3).lock, 1);
@@ -396,6 +398,19 @@ TEST(LinkSim, MeterStreamReachesTheReceiverAfterMeterStart)
         steps += std::abs(int(got[1][b]) - int(got[1][b - 1]));
     EXPECT_LT(steps / 499.0, 6.0);
     EXPECT_NE(got[0], got[1]) << "the readings move";
+
+    // The first spectrum byte comes as the spectrum has it, odd ones included, as a
+    // processor sends it.
+    bool odd = false;
+    for (int k = 2; k < 40 && !odd; ++k) {
+        std::unique_lock g(arrivals.m);
+        ASSERT_TRUE(arrivals.cv.wait_for(g, kWait, [&] { return arrivals.n > k; }));
+        g.unlock();
+        METERIFACE::Packet p{};
+        ASSERT_TRUE(meters.takeLatest(p.data()));
+        odd = (p[48] & 1) != 0;
+    }
+    EXPECT_TRUE(odd);
 }
 
 TEST(LinkSim, PlaysAnUnconfiguredUnitAskingForItsAddress)

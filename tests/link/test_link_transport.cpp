@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -24,7 +29,92 @@ std::unique_ptr<tcQTcpClient> makeClient(Recorder &r, uint16_t port, const char 
     return std::make_unique<tcQTcpClient>(address, port, cb);
 }
 
+std::unique_ptr<tcQTcpServer> makeServer(Recorder &r, int acceptWaitMs = tcQTcpServer::kAcceptWaitMs,
+                                         uint16_t port = 0)
+{
+    tcQTcpCallbacks cb;
+    cb.context = &r;
+    cb.onData = &Recorder::onData;
+    cb.onStatus = &Recorder::onStatus;
+    return std::make_unique<tcQTcpServer>(port, cb, acceptWaitMs);
+}
+
+// The port a server listens on, once it listens (0 after 5 s). The port is set without a
+// callback, so this polls, briefly and bounded.
+uint16_t listeningPortOf(const tcQTcpServer &server)
+{
+    for (int i = 0; i < 5000 && server.listeningPort() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server.listeningPort();
+}
+
+// True when a plain connection to 127.0.0.1:port is refused (nothing listens).
+bool refused(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    const int err = errno;
+    ::close(fd);
+    return rc != 0 && err == ECONNREFUSED;
+}
+
 } // namespace
+
+// The server side: listens, takes one connection, and its listening socket is gone once a
+// connection is taken or the server is destroyed while waiting.
+TEST(LinkTransport, ServerTakesOneConnectionAndClosesItsListeningSocket)
+{
+    Recorder rs, rc;
+    auto server = makeServer(rs);
+    const uint16_t port = listeningPortOf(*server);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(rs.statusCopy(), (std::vector<int>{TCP_STATUS_CONNECTING}));
+
+    auto client = makeClient(rc, port);
+    ASSERT_TRUE(rs.waitUntil([&] { return rs.countLocked(TCP_STATUS_UP) == 1; }));
+    ASSERT_TRUE(rc.waitUntil([&] { return rc.countLocked(TCP_STATUS_UP) == 1; }));
+    EXPECT_FALSE(server->isListening());
+    EXPECT_TRUE(refused(port)) << "one connection: nothing listens any more";
+
+    auto ping = buildPing();
+    EXPECT_EQ(sendMessage(server.get(), ping), 6);
+    ASSERT_TRUE(rc.waitUntil([&] { return rc.data.size() >= 6; }));
+    EXPECT_EQ(rc.data, std::vector<uint8_t>(ping.bytes.begin(), ping.bytes.begin() + 6));
+    EXPECT_EQ(sendMessage(client.get(), ping), 6);
+    ASSERT_TRUE(rs.waitUntil([&] { return rs.data.size() >= 6; }));
+
+    client.reset();
+    server.reset();
+    EXPECT_EQ(rs.statusCopy().back(), TCP_STATUS_DESTROYED);
+
+    // Destroyed while it waits for a peer: the listening socket goes with it.
+    Recorder rw;
+    auto waiting = makeServer(rw);
+    const uint16_t waitingPort = listeningPortOf(*waiting);
+    ASSERT_NE(waitingPort, 0);
+    waiting.reset();
+    EXPECT_TRUE(refused(waitingPort));
+    EXPECT_EQ(rw.statusCopy(), (std::vector<int>{TCP_STATUS_CONNECTING, TCP_STATUS_DESTROYED}));
+}
+
+// No peer within the wait: the attempt ends, its listening socket closed, and the next
+// attempt listens again.
+TEST(LinkTransport, ServerWaitEndsAndListensAgain)
+{
+    Recorder r;
+    const uint16_t fixed = unusedPort();
+    auto server = makeServer(r, 100, fixed);
+    ASSERT_TRUE(r.waitUntil([&] { return r.countLocked(TCP_STATUS_CONNECTING) >= 3; }));
+    const auto s = r.statusCopy();
+    EXPECT_EQ(std::count(s.begin(), s.end(), TCP_STATUS_UP), 0);
+    Recorder rc;
+    auto client = makeClient(rc, fixed);
+    ASSERT_TRUE(r.waitUntil([&] { return r.countLocked(TCP_STATUS_UP) == 1; }));
+}
 
 TEST(LinkTransport, RefusedConnectionReportsConnectingThenClosedEveryAttempt)
 {

@@ -6,8 +6,15 @@
 #include "tcparammap.h"
 #include "modeltypes.h"
 #include "app/tcinifile.h"
+#include "gui/gui_dyngraph.h"
+#include "gui/gui_slider.h"
 #include "gui/tczuzadwidget.h"
+#include "skincheck.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +91,119 @@ TEST(DefaultSkinOnTheBench, VisibleControlsNeverOverlapInAnyMode)
         }
     }
     host.reset();
+}
+
+// The output limiter and the multiband limiter graphs draw a limiter transfer curve on the
+// compressor's axes (-80..+20 dB): the output follows the input up to the limit, then stays.
+TEST(DefaultSkinOnTheBench, LimiterGraphsDrawTheirTransferCurves)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tcIniFile ini(dir.filePath(QStringLiteral("PX7QT.ini")));
+    tcParamMap map;
+    tcGlobalMap globals;
+    auto host = std::make_unique<tcZUZadWidget>();
+    auto *bench = new tcPX7Bench(host.get(), kSkin, {&map, &globals, &ini, nullptr});
+    host->set_master(bench);
+    ASSERT_EQ(bench->load(), 0) << bench->lastReport();
+    bench->layoutWindow();
+    auto *comp = static_cast<tcGuiDynGraph *>(bench->find_object("COMP_GRAPH", GUI_KIND_DYNGRAPH));
+    ASSERT_NE(comp, nullptr);
+
+    struct Case { const char *graph; int curves; uint16_t firstLimit; int block; int procMode; };
+    for (const Case c : {Case{"LIM_GRAPH", 1, 9001, 1, 0}, Case{"MBLIM_GRAPH", 3, 8506, 2, 1}}) {
+        SCOPED_TRACE(c.graph);
+        auto *g = static_cast<tcGuiDynGraph *>(bench->find_object(c.graph, GUI_KIND_DYNGRAPH));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->curves(), c.curves);
+        EXPECT_EQ(g->input_min(), comp->input_min());
+        EXPECT_EQ(g->input_max(), comp->input_max());
+        for (uint16_t ch : {0, 1}) {
+            map.setRaw(1001, ch, c.procMode, ORIGIN_PROCESSOR);
+            bench->refreshParam(1001, ch);
+        }
+        bench->selectBlock(c.block);
+        for (int b = 0; b < c.curves; ++b) {
+            const uint16_t id = uint16_t(c.firstLimit + b);
+            map.setFloat(id, 0, -2.0f - float(b), ORIGIN_PROCESSOR);
+            bench->refreshParam(id, 0);
+            EXPECT_FLOAT_EQ(g->params(b).ceiling, map.getFloat(id, 0)) << b;
+            ASSERT_EQ(g->polyline_count(b), 3) << b;
+            const auto &pts = g->polyline(b);
+            // Identity below the limit (rising), flat above it, ending at the right edge.
+            EXPECT_LT(pts[1].y(), pts[0].y()) << b;
+            EXPECT_EQ(pts[2].y(), pts[1].y()) << b;
+            EXPECT_GT(pts[2].x(), pts[1].x()) << b;
+        }
+        if (const QString out = qEnvironmentVariable("RN38_SKIN_SHOTS"); !out.isEmpty())
+            host->grab(g->m_box).save(QStringLiteral("%1/%2.png").arg(out, QLatin1String(c.graph)));
+    }
+    host.reset();
+}
+
+// A skin is free to make a block's label an image and a knob a slider: the program binds
+// every object found by its id, so the label is drawn with its block and the slider sets
+// the knob's parameter; the skin checker says the same (no problem for either).
+TEST(SkinOnTheBench, ObjectsOfAnotherKindAreBoundAndTheCheckerAgrees)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage bg(200, 200, QImage::Format_RGB32);
+    bg.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(bg.save(dir.filePath("bg.png")));
+    QImage label(40, 20, QImage::Format_RGB32);
+    label.fill(QColor(250, 100, 0));
+    ASSERT_TRUE(label.save(dir.filePath("label.png")));
+    QImage rail(20, 100, QImage::Format_RGB32);
+    rail.fill(QColor(60, 60, 60));
+    ASSERT_TRUE(rail.save(dir.filePath("rail.png")));
+    QImage thumb(20, 10, QImage::Format_RGB32);
+    thumb.fill(QColor(200, 200, 200));
+    ASSERT_TRUE(thumb.save(dir.filePath("thumb.png")));
+    QFile xml(dir.filePath("skin.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<skin>\n"
+              "  <image id=\"BKGRND\" file=\"bg.png\"/>\n"
+              "  <image id=\"FILT_LABEL\" file=\"label.png\"><position x=\"10\" y=\"10\"/></image>\n"
+              "  <image id=\"RAIL\" file=\"rail.png\"/>\n"
+              "  <image id=\"THUMB\" file=\"thumb.png\"/>\n"
+              "  <slider id=\"FILT_HPF_KNOB\"><position x=\"100\" y=\"50\"/><bitmap rail=\"RAIL\" thumb=\"THUMB\"/></slider>\n"
+              "</skin>\n");
+    xml.close();
+
+    tcIniFile ini(dir.filePath(QStringLiteral("PX7QT.ini")));
+    tcParamMap map;
+    tcGlobalMap globals;
+    auto host = std::make_unique<tcZUZadWidget>();
+    auto *bench = new tcPX7Bench(host.get(), dir.path(), {&map, &globals, &ini, nullptr});
+    host->set_master(bench);
+    ASSERT_EQ(bench->load(), 0) << bench->lastReport();
+    host->resize(200, 200);
+    host->show();
+    bench->selectBlock(6); // the filter block
+    const QImage shot = host->grab().toImage();
+    EXPECT_EQ(shot.pixel(20, 20), qRgb(250, 100, 0)) << "the filter block's label is drawn";
+
+    // The slider stands for the HPF frequency knob: a drag upward raises it.
+    const int before = map.getRaw(3003, 0);
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), host->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(host.get(), &e);
+    };
+    const QPoint thumbAt = bench->find_object("FILT_HPF_KNOB")->m_box.center();
+    send(QEvent::MouseButtonPress, thumbAt, Qt::LeftButton);
+    host->move_throttle().stop();
+    send(QEvent::MouseMove, thumbAt - QPoint(0, 10), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, thumbAt - QPoint(0, 10), Qt::NoButton);
+    EXPECT_GT(map.getRaw(3003, 0), before);
+    host.reset();
+
+    const tcSkinCheckResult check = checkSkin(dir.path());
+    ASSERT_TRUE(check.loaded);
+    for (const QString &p : check.problems) {
+        EXPECT_FALSE(p.contains(QLatin1String("\"FILT_LABEL\""))) << p.toStdString();
+        EXPECT_FALSE(p.contains(QLatin1String("\"FILT_HPF_KNOB\" is a"))) << p.toStdString();
+    }
 }
 
 } // namespace

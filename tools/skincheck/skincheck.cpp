@@ -105,8 +105,11 @@ QStringList skinObjectProblems(const tcBenchMaster &bench)
             if (!o)
                 out << QStringLiteral("binding: %1 group: no object \"%2\" (%3, tag %4)")
                            .arg(g.name, b.objectId, kindName(b.kind)).arg(b.tag);
-            else if (o->kind() != b.kind)
-                out << QStringLiteral("binding: %1 group: \"%2\" is a %3, expected a %4")
+            else if (!bindingKindFits(b, o->kind()))
+                // The program binds it all the same (drawn, with its own kind's
+                // callback) but it does not do what the binding means.
+                out << QStringLiteral("binding: %1 group: \"%2\" is a %3, expected a %4: drawn, but it does not "
+                                      "work as one")
                            .arg(g.name, b.objectId, kindName(o->kind()), kindName(b.kind));
         }
     }
