@@ -10,7 +10,6 @@
 #include "model/tcparammap.h"
 #include "store/tcquicksave.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
@@ -68,7 +67,7 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
         // finds "<name>.skin". The working folder's skins come first, then
         // the skins shipped beside the program.
         QString archive = skins.filePath(name);
-        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/skins"));
+        const QDir shipped(shippedSkinsFolder());
         for (const QString &candidate : {skins.filePath(name), skins.filePath(name + QStringLiteral(".skin")),
                                          shipped.filePath(name), shipped.filePath(name + QStringLiteral(".skin"))}) {
             if (QFileInfo(candidate).isFile()) {

@@ -775,7 +775,12 @@ void tcApWidget::slot_choose_skin()
 
 QString tcApWidget::shippedSkinsFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
+    // A build keeps them beside the executables; an installation in
+    // share/rn38/skins of the installation prefix.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    if (bin.exists(QStringLiteral("skins")))
+        return bin.filePath(QStringLiteral("skins"));
+    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/rn38/skins")));
 }
 
 bool tcApWidget::chooseSkin()

@@ -134,7 +134,8 @@ public:
     // Runs the skin chooser; on OK stores the choice in the settings and
     // returns true (loading it is the caller's).
     bool chooseSkin();
-    // The skins shipped beside the program ("skins" in the program's folder).
+    // The skins shipped with the program: "skins" beside the executable in a
+    // build, share/rn38/skins of the installation prefix once installed.
     static QString shippedSkinsFolder();
 
     // Shows the pop-up menu at a global position.
