@@ -906,7 +906,9 @@ TEST_F(App, ASilentProcessorGreysTheMetersThenIsDroppedAndRetried)
     // Skin rectangles as widget pixels (the panel is shrunk to the test screen).
     const qreal k = window->skin_scale();
     const auto onScreen = [&](const QRect &r) {
-        return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k).toAlignedRect().intersected(window->rect());
+        // Inside the box only: a rounded-out edge would take in the frame around it.
+        const QRectF f(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+        return QRectF(f.adjusted(1, 1, -1, -1)).toRect().intersected(window->rect());
     };
     const QRect meterBox = onScreen(meter->update_rect());
     const QRect plot = onScreen(graph->plot_rect());
