@@ -10,7 +10,6 @@
 #include "model/tcparammap.h"
 #include "store/tcquicksave.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
@@ -68,7 +67,7 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
         // finds "<name>.skin". The working folder's skins come first, then
         // the skins shipped beside the program.
         QString archive = skins.filePath(name);
-        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/skins"));
+        const QDir shipped(shippedSkinsFolder());
         for (const QString &candidate : {skins.filePath(name), skins.filePath(name + QStringLiteral(".skin")),
                                          shipped.filePath(name), shipped.filePath(name + QStringLiteral(".skin"))}) {
             if (QFileInfo(candidate).isFile()) {
@@ -154,6 +153,12 @@ void PX7Widget::benchLinkDown()
         bench()->linkDown();
 }
 
+void PX7Widget::benchMetersStale(bool stale)
+{
+    if (bench())
+        bench()->setMetersStale(stale);
+}
+
 void PX7Widget::benchFeedMeters(const uint8_t *packet, std::size_t size)
 {
     if (bench())
@@ -193,6 +198,8 @@ void PX7Widget::slot_map_settings_dirty()
 {
     if (isShutDown())
         return;
+    if (holdParamsWhileOffline())
+        return;
     sendDirtyParams(sender(), paramMap(), sendFlags());
 }
 
@@ -214,6 +221,8 @@ void PX7Widget::slot_gui_settings_dirty()
 void PX7Widget::slot_map_globals_dirty()
 {
     if (isShutDown())
+        return;
+    if (holdGlobalsWhileOffline())
         return;
     sendGlobals(sender(), globalMap(), &globalSendFlags(), true);
 }

@@ -44,6 +44,7 @@ protected:
     void benchOnlineCheck(bool on) override;
     void benchLinkDown() override;
     void benchFeedMeters(const uint8_t *packet, std::size_t size) override;
+    void benchMetersStale(bool stale) override;
 
 private:
     // Builds the bench from one skin; true when it loaded without a problem

@@ -1,6 +1,8 @@
 #include "app/tcapwidget.h"
 
 #include "app/applog.h"
+#include "app/historyui.h"
+#include "app/panelhistory.h"
 #include "app/presetstate.h"
 #include "common/tcinifile.h"
 #include "app/tcsplash.h"
@@ -21,6 +23,7 @@
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "gui/tcbench.h"
+#include "journal/journalentries.h"
 #include "store/presetfile.h"
 #include "store/tcpresettable.h"
 #include "store/tcquicksave.h"
@@ -32,6 +35,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -99,9 +103,18 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_globalRefreshFlags = std::make_unique<tcGlobalFlags>();
     m_globals = std::make_unique<tcGlobalMap>();
     m_params = std::make_unique<tcParamMap>();
+    m_history = std::make_unique<rn38::PanelHistory>(*m_params, *m_globals, m_startDir.absolutePath());
+    m_observedSender = std::make_unique<rn38::ObservedSender>(
+        [this]() -> tcMsgSender * { return m_link ? m_link->sender() : nullptr; },
+        [this](std::span<const uint8_t> frame) {
+            if (m_history)
+                m_history->frameSent(frame);
+        });
     // The callbacks run on whichever thread set the value; they touch only
     // atomics and emit queued signals.
     m_params->setChangeCallback([this](uint16_t id, uint16_t ch, int origin) {
+        if (m_history)
+            m_history->paramChanged(id, ch, origin);
         if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_sendFlags->mark(id, ch);
             Q_EMIT sig_map_settings_dirty();
@@ -112,6 +125,8 @@ tcApWidget::tcApWidget(const QString &startDir)
         }
     });
     m_globals->setChangeCallback([this](uint16_t id, int origin) {
+        if (m_history)
+            m_history->globalChanged(id, origin);
         if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_globalSendFlags->mark(id);
             Q_EMIT sig_map_globals_dirty();
@@ -140,6 +155,22 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
     m_actions[ActOnline]->setChecked(m_onlineMode);
     setUserScale(m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 100), false);
+
+    rn38::installHistoryUi(*this, *m_menu, *m_history);
+    // The history follows the link through the status changes (always on the GUI thread).
+    auto currentName = [this] {
+        const tcDeviceEntry *d = m_devices ? m_devices->currentEntry() : nullptr;
+        return d ? d->nameText() : QString();
+    };
+    connect(this, &tcApWidget::sig_status_text, m_history.get(), [this, currentName] {
+        m_history->setLink(m_linkState == tcLinkState::Online, currentName());
+    });
+    connect(this, &tcApWidget::sig_summary_changed, m_history.get(), [this] {
+        if (m_presets)
+            m_history->presetsChanged(*m_presets);
+    });
+    connect(this, &tcApWidget::sig_connect_rejected, m_history.get(),
+            [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
 
     createTimers();
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
@@ -345,7 +376,7 @@ uint8_t tcApWidget::meterStream() const
 
 tcMsgSender *tcApWidget::sender() const
 {
-    return m_link ? m_link->sender() : nullptr;
+    return m_link ? m_observedSender.get() : nullptr;
 }
 
 void tcApWidget::relayLinkState(rn38::LinkSession::State state)
@@ -403,6 +434,7 @@ void tcApWidget::setOnlineMode(bool wanted)
     link.address = std::string(device->ipAddress());
     link.port = uint16_t(m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("port"), kControlPort));
     link.models = m_linkModels;
+    link.policy = m_linkPolicy;
     link.skipLogin = m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("forceconnect"), 0) != 0;
     // Without a processor screen there is nothing to log in for.
     link.loginWord = [this]() -> std::optional<uint32_t> {
@@ -462,6 +494,79 @@ void tcApWidget::slot_connect_accepted()
     // The session has sent METER_START with the next stream number.
     m_linkState = tcLinkState::Online;
     setStatus(QStringLiteral("Online"), 0);
+    m_lastMeterPacket.restart();
+    resolveOfflineEdits();
+}
+
+bool tcApWidget::holdParamsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
+        for (uint16_t ch = 0; ch < 2; ++ch) {
+            if (m_sendFlags->take(id, ch))
+                m_offlineParams[{id, ch}] = m_params->getRaw(id, ch);
+            if (tcParamMap::isChannelIndependent(id))
+                break;
+        }
+    }
+    return true;
+}
+
+bool tcApWidget::holdGlobalsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    // The navigation items are never sent: they are not edits to keep.
+    for (uint16_t id = tcGlobalMap::firstGlobal(); id != GID_END; id = tcGlobalMap::nextGlobal(id, true))
+        if (m_globalSendFlags->take(id))
+            m_offlineGlobals[id] = m_globals->getInt(id);
+    return true;
+}
+
+void tcApWidget::resolveOfflineEdits()
+{
+    // Asked once: a reconnection while the question is open waits for its answer.
+    if (!m_bench || m_askingOfflineEdits || !hasOfflineEdits())
+        return;
+    const auto params = std::exchange(m_offlineParams, {});
+    const auto globals = std::exchange(m_offlineGlobals, {});
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Local Changes"),
+                    QStringLiteral("Settings were changed here while off line.\n"
+                                   "Send them to the processor, or keep the processor's values?"),
+                    QMessageBox::NoButton, this);
+    QPushButton *send = box.addButton(QStringLiteral("Send to Processor"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Keep Processor Values"), QMessageBox::RejectRole);
+    // Overwriting the processor is the choice that needs a deliberate click.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    m_askingOfflineEdits = true;
+    box.exec();
+    m_askingOfflineEdits = false;
+    if (m_shutDown || box.clickedButton() != send)
+        return;
+    // Written as screen changes: sent now when online, or held again for the
+    // next connection when the link went meanwhile.
+    for (const auto &[key, raw] : params)
+        m_params->setRaw(key.first, key.second, raw, 0);
+    for (const auto &[id, value] : globals)
+        m_globals->setInt(id, value, 0);
+    // A value the processor already had changes nothing in the map: send all.
+    for (const auto &[key, raw] : params)
+        m_sendFlags->mark(key.first, key.second);
+    for (const auto &[id, value] : globals)
+        m_globalSendFlags->mark(id);
+    Q_EMIT sig_map_settings_dirty();
+    Q_EMIT sig_map_globals_dirty();
+}
+
+void tcApWidget::setMetersStale(bool stale)
+{
+    if (m_metersStale == stale)
+        return;
+    m_metersStale = stale;
+    if (m_bench)
+        benchMetersStale(stale);
 }
 
 void tcApWidget::slot_connect_rejected()
@@ -513,6 +618,7 @@ void tcApWidget::slot_disconnect()
     if (previous != tcLinkState::Trying)
         dropProcessorState();
     benchLinkDown();
+    m_metersStale = false;  // the meters are at rest, not stale
 }
 
 void tcApWidget::dropProcessorState()
@@ -545,7 +651,14 @@ void tcApWidget::slot_meter_timer()
         // Bit 0 of the first graph byte is cleared before the packet is handed
         // on; the oscilloscope is the OSCOPE option's, not the data's.
         packet[kMeterGraphFirstByte] &= 0xFE;
+        m_lastMeterPacket.restart();
+        if (m_link)
+            m_link->noteMeterPacket();
+        setMetersStale(false);
         benchFeedMeters(packet.data(), packet.size());
+    } else if (m_lastMeterPacket.isValid() && m_lastMeterPacket.elapsed() > m_linkPolicy.meterGapMs) {
+        // The screen never shows readings it no longer has as live ones.
+        setMetersStale(true);
     }
 }
 
@@ -662,7 +775,12 @@ void tcApWidget::slot_choose_skin()
 
 QString tcApWidget::shippedSkinsFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
+    // A build keeps them beside the executables; an installation in
+    // share/rn38/skins of the installation prefix.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    if (bin.exists(QStringLiteral("skins")))
+        return bin.filePath(QStringLiteral("skins"));
+    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/rn38/skins")));
 }
 
 bool tcApWidget::chooseSkin()
@@ -835,6 +953,7 @@ void tcApWidget::shutdown()
     m_bench = nullptr;
     m_quickSave.reset();
     setLivePresetTarget(nullptr);
+    m_history.reset();
     m_params.reset();
     m_sendFlags.reset();
     m_refreshFlags.reset();

@@ -13,13 +13,16 @@
 #include "link/tclinkstate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -38,6 +41,10 @@ class tcSplash;
 class tcPX7Bench;
 class tcFileDownloader;
 class METERIFACE;
+namespace rn38 {
+class PanelHistory;
+class ObservedSender;
+}
 
 class tcApWidget : public tcZUZadWidget, public tcLinkEvents
 {
@@ -92,7 +99,17 @@ public:
     tcQTcpClient *transport() const { return m_link ? &m_link->transport() : nullptr; }
     // The link session while the link is wanted (null while off-line).
     rn38::LinkSession *link() const { return m_link.get(); }
+    // The link rules of every link opened from now on (tests shorten the times).
+    void setLinkPolicy(const rn38::LinkPolicy &policy) { m_linkPolicy = policy; }
+    const rn38::LinkPolicy &linkPolicy() const { return m_linkPolicy; }
+    // True while the meters and the spectrum are greyed for a stopped stream.
+    bool metersStale() const { return m_metersStale; }
+    // Changes made on screen while not online, not yet sent (parameters and
+    // system values). They wait for the question asked when the link comes up.
+    bool hasOfflineEdits() const { return !m_offlineParams.empty() || !m_offlineGlobals.empty(); }
     tcPX7Bench *bench() const { return m_bench; }
+    // Undo, redo and the change journal of the panel (null after shutdown).
+    rn38::PanelHistory *history() const { return m_history.get(); }
     // True once the window has closed and its objects are gone; queued slots
     // that arrive later do nothing.
     bool isShutDown() const { return m_shutDown; }
@@ -117,7 +134,8 @@ public:
     // Runs the skin chooser; on OK stores the choice in the settings and
     // returns true (loading it is the caller's).
     bool chooseSkin();
-    // The skins shipped beside the program ("skins" in the program's folder).
+    // The skins shipped with the program: "skins" beside the executable in a
+    // build, share/rn38/skins of the installation prefix once installed.
     static QString shippedSkinsFolder();
 
     // Shows the pop-up menu at a global position.
@@ -219,6 +237,13 @@ protected:
     virtual void benchOnlineCheck(bool on) {}
     virtual void benchLinkDown() {}
     virtual void benchFeedMeters(const uint8_t *packet, std::size_t size) {}
+    virtual void benchMetersStale(bool stale) {}
+
+    // The send slots call these first: while not online they move the marked
+    // changes into the offline edits (keeping their values) and return true,
+    // so nothing is sent and nothing is lost.
+    bool holdParamsWhileOffline();
+    bool holdGlobalsWhileOffline();
 
     QString m_skinName;
     bool m_skinIsFile = false;
@@ -252,6 +277,10 @@ private:
     void saveSettings();
     // Shows what the settings and device files left out when they were read.
     void reportFileProblems();
+    // Online with offline edits: asks once whether to send them or to keep the
+    // processor's values (the default), and does it.
+    void resolveOfflineEdits();
+    void setMetersStale(bool stale);
 
     QDir m_startDir;
     std::unique_ptr<tcIniFile> m_settings;
@@ -268,7 +297,16 @@ private:
     std::unique_ptr<tcSocketLib> m_socketLib;
     std::unique_ptr<rn38::LinkSession> m_link;
     std::unique_ptr<tcPresetState> m_presetState;
+    std::unique_ptr<rn38::PanelHistory> m_history;
+    // The transport as seen by the history: every frame sent is shown to it.
+    std::unique_ptr<rn38::ObservedSender> m_observedSender;
     tcLinkModels m_linkModels;
+    rn38::LinkPolicy m_linkPolicy;
+    QElapsedTimer m_lastMeterPacket;   // restarted at Online and at every packet shown
+    bool m_metersStale = false;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> m_offlineParams;  // (id, channel) -> raw
+    std::map<uint16_t, int32_t> m_offlineGlobals;                      // id -> value
+    bool m_askingOfflineEdits = false;
 
     QMenu *m_menu = nullptr;
     QMenu *m_scaleMenu = nullptr;

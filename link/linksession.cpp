@@ -1,8 +1,39 @@
 #include "link/linksession.h"
 
+#include "link/tclinklog.h"
 #include "link/tcqtcp.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+
 namespace rn38 {
+
+int LinkPolicy::retryDelayMs(int failures) const
+{
+    if (failures <= 0 || firstRetryMs <= 0)
+        return 0;
+    const int cap = std::max(firstRetryMs, maxRetryMs);
+    int delay = firstRetryMs;
+    for (int i = 1; i < failures && delay < cap; ++i)
+        delay = delay > cap / 2 ? cap : delay * 2;
+    delay = std::min(delay, cap);
+    const double jitter = std::clamp(retryJitter, 0.0, 1.0);
+    if (jitter > 0.0) {
+        const int spread = int(delay * jitter);
+        if (spread > 0)
+            delay -= int(QRandomGenerator::global()->bounded(spread + 1));
+    }
+    return delay;
+}
+
+int64_t LinkSession::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 LinkSession::LinkSession(LinkSessionOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_assembler(&LinkSession::onFrame, this)
@@ -16,6 +47,19 @@ LinkSession::LinkSession(LinkSessionOptions options, QObject *parent)
         });
         m_ping.start();
     }
+    const LinkPolicy &policy = m_options.policy;
+    m_loginTimer.setSingleShot(true);
+    connect(&m_loginTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Pending)
+            dropSilentLink("log-in not answered");
+    });
+    // Looked at a few times per allowed silence, so a dead link is found within
+    // about a quarter of it beyond the limit.
+    m_silenceTimer.setInterval(std::max(10, policy.silenceMs / 4));
+    connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Online && nowMs() - m_lastTrafficMs.load() > m_options.policy.silenceMs)
+            dropSilentLink("processor silent");
+    });
     tcQTcpCallbacks cb;
     cb.context = this;
     cb.onData = &LinkSession::onData;
@@ -27,6 +71,7 @@ LinkSession::LinkSession(LinkSessionOptions options, QObject *parent)
 LinkSession::~LinkSession()
 {
     m_ping.stop();
+    stopWatch();
     // Status 3 comes from inside this call, on this thread: it is handled at once,
     // while reports still queued from the receive thread are dropped with the object.
     m_destroying.store(true);
@@ -44,7 +89,29 @@ bool LinkSession::logIn(uint32_t word)
     tcMsgFrame f = buildLogin(word);
     const bool sent = sendMessage(sender(), f) == int(f.length);
     enter(State::Pending);
+    if (sent && m_options.policy.loginTimeoutMs > 0)
+        m_loginTimer.start(m_options.policy.loginTimeoutMs);
     return sent;
+}
+
+void LinkSession::noteMeterPacket()
+{
+    m_lastTrafficMs.store(nowMs());
+}
+
+void LinkSession::stopWatch()
+{
+    m_loginTimer.stop();
+    m_silenceTimer.stop();
+}
+
+void LinkSession::dropSilentLink(const char *why)
+{
+    qCWarning(lcLink, "%s: closing the link to %s", why, m_options.address.c_str());
+    stopWatch();
+    // Reports status 0 like any drop: Offline, then a new attempt after the backoff.
+    if (m_tcp)
+        m_tcp->close();
 }
 
 // ---- Transport side (receive thread, except where noted) ------------------------
@@ -59,9 +126,7 @@ void LinkSession::onStatus(void *context, int code)
     auto *self = static_cast<LinkSession *>(context);
     // A frame cut by a reconnection is dropped.
     self->m_assembler.requestReset();
-    if (code == TCP_STATUS_UP)
-        self->m_failures.store(0);
-    else if (code == TCP_STATUS_CLOSED)
+    if (code == TCP_STATUS_CLOSED)
         self->m_failures.fetch_add(1);
     if (self->m_options.models.events)
         self->m_options.models.events->linkStatus(code);
@@ -81,6 +146,7 @@ int LinkSession::onRetryDelay(void *context)
 void LinkSession::onFrame(void *context, std::span<const uint8_t> frame)
 {
     auto *self = static_cast<LinkSession *>(context);
+    self->m_lastTrafficMs.store(nowMs());
     if (const auto result = decodeLoginResult(frame))
         QMetaObject::invokeMethod(self, [self, r = *result] { self->loginAnswered(r); }, Qt::QueuedConnection);
     dispatchMessage(self->m_options.models, frame);
@@ -92,6 +158,8 @@ void LinkSession::onFrame(void *context, std::span<const uint8_t> frame)
 
 void LinkSession::statusArrived(int code)
 {
+    if (code != TCP_STATUS_UP)
+        stopWatch();
     switch (code) {
     case TCP_STATUS_CONNECTING:
         enter(State::Trying);
@@ -102,8 +170,10 @@ void LinkSession::statusArrived(int code)
             return;
         }
         if (m_options.loginWord) {
-            if (const std::optional<uint32_t> word = m_options.loginWord())
-                sendLogin(sender(), *word);
+            if (const std::optional<uint32_t> word = m_options.loginWord()) {
+                logIn(*word);
+                break;
+            }
         }
         enter(State::Pending);
         break;
@@ -118,6 +188,7 @@ void LinkSession::statusArrived(int code)
 
 void LinkSession::loginAnswered(uint16_t result)
 {
+    m_loginTimer.stop();
     Q_EMIT sig_login_result(result);
     if (result == kLoginRejected)
         enter(State::Rejected);
@@ -127,10 +198,19 @@ void LinkSession::loginAnswered(uint16_t result)
 
 void LinkSession::accept()
 {
+    bool streaming = false;
     if (m_options.meterTarget) {
-        if (const std::optional<MeterTarget> t = m_options.meterTarget())
+        if (const std::optional<MeterTarget> t = m_options.meterTarget()) {
             sendMeterStart(sender(), t->udpPort, t->streamNumber);
+            streaming = true;
+        }
     }
+    // Success: the backoff starts over.
+    m_failures.store(0);
+    m_lastTrafficMs.store(nowMs());
+    // A processor answers no PING: only a meter stream is a heartbeat to watch.
+    if (streaming && m_options.policy.silenceMs > 0)
+        m_silenceTimer.start();
     enter(State::Online);
 }
 

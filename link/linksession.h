@@ -25,18 +25,34 @@ class tcQTcpClient;
 
 namespace rn38 {
 
-// The reconnect rule, in one place. The transport asks it before every
-// connection attempt; today a failed or dropped link is opened again at once.
-class LinkPolicy
+// The link rules, in one place: when to try again, how long a silent link or an
+// unanswered log-in may last, and how old the newest meter packet may be before
+// the panel shows the meters as stale. Every owner of a link (the program,
+// rn38ctl, a fleet monitor) takes these defaults or sets its own; tests shorten
+// them. All times in milliseconds.
+struct LinkPolicy
 {
-public:
-    // Milliseconds to wait before the next attempt, after `failures` attempts in
-    // a row that failed or dropped (0 before the first). Any thread.
-    int retryDelayMs(int failures) const
-    {
-        (void)failures;
-        return 0;
-    }
+    // Backoff after failed or dropped attempts: the first wait, doubled after
+    // each further failure up to the cap; reset once the link is Online.
+    int firstRetryMs = 1000;
+    int maxRetryMs = 10000;
+    // 0..1: each wait is shortened at random by up to this share of it, so that
+    // many links to many processors do not retry in step (0: exact waits).
+    double retryJitter = 0.0;
+    // Online with a meter stream: neither a control frame nor a meter packet for
+    // this long (three ping periods) counts as a lost link. 0: never.
+    int silenceMs = 6000;
+    // A LOGIN unanswered for this long closes the link, to be retried with the
+    // backoff. 0: wait for ever.
+    int loginTimeoutMs = 10000;
+    // The panel greys its meters and spectrum when the newest meter packet is
+    // older than this.
+    int meterGapMs = 1000;
+
+    // The wait before the next attempt after `failures` attempts that failed or
+    // dropped since the link was last Online (0: the first attempt, at once).
+    // Any thread.
+    int retryDelayMs(int failures) const;
 };
 
 // METER_START's announcement: where the processor streams the meters.
@@ -100,6 +116,12 @@ public:
     bool isConnected() const;
     // The processor's IPv4 address, host byte order (0 for text that is no address).
     uint32_t address() const;
+    const LinkPolicy &policy() const { return m_options.policy; }
+    // Thread safe. Attempts that failed or dropped since the link was last Online.
+    int failures() const { return m_failures.load(); }
+    // Thread safe. A meter packet of this link's stream arrived: the link is
+    // alive (the silence watchdog counts it like a control frame).
+    void noteMeterPacket();
 
 Q_SIGNALS:
     // Home thread, once per transport report and per log-in answer, in the
@@ -121,12 +143,18 @@ private:
     void loginAnswered(uint16_t result);  // home thread
     void accept();                        // home thread: METER_START, then Online
     void enter(State s);
+    void stopWatch();                     // home thread: no log-in or silence timing
+    void dropSilentLink(const char *why); // home thread: closes; the reconnect follows
+    static int64_t nowMs();
 
     const LinkSessionOptions m_options;
     tcMsgAssembler m_assembler;
     QTimer m_ping;
+    QTimer m_loginTimer;                  // single shot: a LOGIN that stays unanswered
+    QTimer m_silenceTimer;                // while Online with meters: looks at m_lastTrafficMs
+    std::atomic<int64_t> m_lastTrafficMs{0};  // steady clock; last frame or meter packet
     State m_state = State::Trying;
-    std::atomic<int> m_failures{0};       // attempts in a row that failed or dropped
+    std::atomic<int> m_failures{0};       // attempts that failed or dropped since the last Online
     std::atomic<bool> m_destroying{false};
     // Last member: its thread ends first, while everything it touches exists.
     std::unique_ptr<tcQTcpClient> m_tcp;

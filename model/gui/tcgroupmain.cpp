@@ -10,6 +10,7 @@
 #include "gui/gui_button.h"
 #include "gui/gui_checkbox.h"
 #include "gui/gui_lamp.h"
+#include "gui/gui_meter.h"
 
 #include <algorithm>
 
@@ -335,4 +336,14 @@ void tcControlGroupMain::resetMeters()
         if (tcGuiLamp *l = lamp(tag))
             l->set_state(0);
     gfx::graphData(apGraph(GRAPH), nullptr);
+    setMetersStale(false);
+}
+
+void tcControlGroupMain::setMetersStale(bool stale)
+{
+    for (int tag : {METER_IN, METER_XD, METER_LIM, METER_OUT})
+        if (tcGuiMeter *m = meter(tag))
+            m->set_dimmed(stale);
+    if (tcGuiApGraph *g = apGraph(GRAPH))
+        g->set_dimmed(stale);
 }

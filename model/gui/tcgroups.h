@@ -53,8 +53,10 @@ public:
     void showScope();
     // One meter packet (kMeterPacketSize bytes).
     void feedMeters(const uint8_t *packet);
-    // Meters at rest, lamps off, graph cleared.
+    // Meters at rest, lamps off, graph cleared (and no longer greyed).
     void resetMeters();
+    // The meter stream has stopped: meters and spectrum keep their picture, greyed.
+    void setMetersStale(bool stale);
     // Status displays written by the main window (tag STAT_ONLINE, STAT_MAP or
     // STAT_PRESET; colour 0 normal, 1 alert, 2 busy or unknown).
     void setStatus(int tag, const char *text, int colour);

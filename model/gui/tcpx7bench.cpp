@@ -328,6 +328,12 @@ void tcPX7Bench::linkDown()
         mainGroup()->resetMeters();
 }
 
+void tcPX7Bench::setMetersStale(bool stale)
+{
+    if (m_loaded)
+        mainGroup()->setMetersStale(stale);
+}
+
 // ---- tcBench -------------------------------------------------------------------
 
 void tcPX7Bench::paint(QPainter &p, const QRect &rect)

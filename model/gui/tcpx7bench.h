@@ -91,6 +91,8 @@ public:
     void feedMeters(std::span<const uint8_t> packet);
     // The link went down: meters and lamps back to rest.
     void linkDown();
+    // The meter stream stopped (true) or came back (false) while the link is up.
+    void setMetersStale(bool stale);
 
     // tcBench
     bool is_locked(int tag) const override { return false; }
