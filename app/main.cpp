@@ -1,8 +1,9 @@
 // rn38: the RN38 remote front panel.
-#include "app/atomicfile.h"
+#include "common/atomicfile.h"
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
-#include "tools/skincheck/skincheck.h"
+#include "gui/archive/skinarchive.h"
+#include "model/gui/skincheck.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,10 +12,37 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// --check-skin takes a skin folder, a skin archive, or the name of a skin in
+// the working folder's skins/ or among the shipped skins ("default").
+int checkSkinArgument(const QString &arg, QTextStream &out)
+{
+    QString path = arg;
+    if (!QFileInfo::exists(path)) {
+        for (const QString &dir : {QDir::current().filePath(QStringLiteral("skins")), tcApWidget::shippedSkinsFolder()})
+            for (const QString &candidate : {QDir(dir).filePath(arg), QDir(dir).filePath(arg + QStringLiteral(".skin"))})
+                if (path == arg && QFileInfo::exists(candidate))
+                    path = candidate;
+    }
+    if (!QFileInfo(path).isFile())
+        return rn38CheckSkin(path, out);
+    const QTemporaryDir temp;
+    if (!temp.isValid() || !unpack_skin_archive(path, temp.path()).ok()) {
+        out << "cannot unpack the skin archive " << path << "\n";
+        return 1;
+    }
+    out << "skin archive " << path << "\n";
+    return rn38CheckSkin(temp.path(), out);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -42,10 +70,11 @@ int main(int argc, char **argv)
                                QStringLiteral("Use DIR as the working folder (default: the current folder)."),
                                QStringLiteral("DIR"));
     QCommandLineOption checkSkin(QStringLiteral("check-skin"),
-                                 QStringLiteral("Load the skin in FOLDER without a window, print every "
-                                                "report and every missing binding, and exit (nonzero "
-                                                "when the load fails)."),
-                                 QStringLiteral("FOLDER"));
+                                 QStringLiteral("Load the skin SKIN (a folder, a .skin archive, or the name of "
+                                                "a skin in skins/ or among the shipped skins) without a window, "
+                                                "print every report and every missing binding, and exit "
+                                                "(nonzero when the load fails)."),
+                                 QStringLiteral("SKIN"));
     QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                  QStringLiteral("Close the window after SECONDS (demos and screenshots)."),
                                  QStringLiteral("SECONDS"));
@@ -66,7 +95,7 @@ int main(int argc, char **argv)
 
     if (parser.isSet(checkSkin)) {
         QTextStream out(stdout);
-        return rn38CheckSkin(parser.value(checkSkin), out);
+        return checkSkinArgument(parser.value(checkSkin), out);
     }
 
     int scalePercent = 0;

@@ -4,7 +4,7 @@
 
 #include "app/applog.h"
 #include "app/presetstate.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpresetdialogs.h"
@@ -46,7 +46,7 @@ void tcApWidget::createPresetState()
     m_presetState = std::make_unique<tcPresetState>();
     tcPresetLinkAccess link;
     link.sender = [this] { return sender(); };
-    link.isUp = [this] { return m_tcp && m_tcp->isConnected(); };
+    link.isUp = [this] { return m_link && m_link->isConnected(); };
     link.busy = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,7 +4,7 @@
 
 #include "app/tcapwidget.h"
 #include "common/gui/tcpresetcontext.h"
-#include "store/tcpresetgrabber.h"
+#include "link/tcpresetgrabber.h"
 
 #include <QPointer>
 

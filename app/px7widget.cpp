@@ -1,16 +1,15 @@
 #include "app/px7widget.h"
 
 #include "app/applog.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpswdfrontpaneldlg.h"
-#include "gui/skinarchive.h"
+#include "gui/archive/skinarchive.h"
 #include "model/tcglobalmap.h"
-#include "model/tcgroups.h"
+#include "model/gui/tcgroups.h"
 #include "model/tcparammap.h"
 #include "store/tcquicksave.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
@@ -68,7 +67,7 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
         // finds "<name>.skin". The working folder's skins come first, then
         // the skins shipped beside the program.
         QString archive = skins.filePath(name);
-        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/skins"));
+        const QDir shipped(shippedSkinsFolder());
         for (const QString &candidate : {skins.filePath(name), skins.filePath(name + QStringLiteral(".skin")),
                                          shipped.filePath(name), shipped.filePath(name + QStringLiteral(".skin"))}) {
             if (QFileInfo(candidate).isFile()) {
@@ -154,6 +153,12 @@ void PX7Widget::benchLinkDown()
         bench()->linkDown();
 }
 
+void PX7Widget::benchMetersStale(bool stale)
+{
+    if (bench())
+        bench()->setMetersStale(stale);
+}
+
 void PX7Widget::benchFeedMeters(const uint8_t *packet, std::size_t size)
 {
     if (bench())
@@ -174,9 +179,9 @@ void PX7Widget::slot_fppasswd_dlg()
     tcPswdFrontPanelDlg dlg(this, g.getInt(1000), g.getInt(1002), g.getBool(1001));
     if (dlg.exec() != QDialog::Accepted || isShutDown())
         return;
-    g.setInt(1002, dlg.access, 0);
-    g.setInt(1000, dlg.word, 0);
-    g.setBool(1001, dlg.locked, 0);
+    g.setInt(GID_ACCESS, dlg.access, ORIGIN_USER);
+    g.setInt(GID_PASSWORD, dlg.word, ORIGIN_USER);
+    g.setBool(GID_LOCKED, dlg.locked, ORIGIN_USER);
 }
 
 void PX7Widget::quickSave()
@@ -192,6 +197,8 @@ void PX7Widget::quickCompare()
 void PX7Widget::slot_map_settings_dirty()
 {
     if (isShutDown())
+        return;
+    if (holdParamsWhileOffline())
         return;
     sendDirtyParams(sender(), paramMap(), sendFlags());
 }
@@ -215,6 +222,8 @@ void PX7Widget::slot_map_globals_dirty()
 {
     if (isShutDown())
         return;
+    if (holdGlobalsWhileOffline())
+        return;
     sendGlobals(sender(), globalMap(), &globalSendFlags(), true);
 }
 
@@ -223,15 +232,15 @@ void PX7Widget::slot_gui_globals_dirty()
     if (isShutDown())
         return;
     tcGlobalFlags &flags = globalRefreshFlags();
-    for (uint16_t id = tcGlobalMap::firstGlobal(); id != 65535; id = tcGlobalMap::nextGlobal(id, false)) {
+    for (uint16_t id = tcGlobalMap::firstGlobal(); id != GID_END; id = tcGlobalMap::nextGlobal(id, false)) {
         if (!flags.take(id) || !bench())
             continue;
         // The front-panel navigation items are stored, never shown.
         if (isNavigationGlobal(id))
             continue;
-        if (id == 9000)
+        if (id == GID_ACT_PRST)
             Q_EMIT sig_crc_check();
-        else if (id == 1000 || id == 1001 || id == 1002)
+        else if (id == GID_PASSWORD || id == GID_LOCKED || id == GID_ACCESS)
             continue;
         else
             bench()->refreshGlobal(id);

@@ -4,7 +4,7 @@
 // values to the processor and refresh marked controls. GUI thread only.
 
 #include "app/tcapwidget.h"
-#include "model/tcpx7bench.h"
+#include "model/gui/tcpx7bench.h"
 
 class PX7Widget : public tcApWidget, public tcBenchWindow
 {
@@ -44,6 +44,7 @@ protected:
     void benchOnlineCheck(bool on) override;
     void benchLinkDown() override;
     void benchFeedMeters(const uint8_t *packet, std::size_t size) override;
+    void benchMetersStale(bool stale) override;
 
 private:
     // Builds the bench from one skin; true when it loaded without a problem

@@ -1,8 +1,10 @@
 #include "app/tcapwidget.h"
 
 #include "app/applog.h"
+#include "app/historyui.h"
+#include "app/panelhistory.h"
 #include "app/presetstate.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "app/tcsplash.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpresetdialogs.h"
@@ -11,16 +13,17 @@
 #include "link/meteriface.h"
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
-#include "link/tcdevicelistdlg.h"
+#include "link/gui/tcdevicelistdlg.h"
 #include "link/tcfiledownloader.h"
-#include "link/tcfiledownloaderdlg.h"
-#include "link/tcnetserverdlg.h"
+#include "link/gui/tcfiledownloaderdlg.h"
+#include "link/gui/tcnetserverdlg.h"
 #include "link/tcqtcp.h"
 #include "link/tcsocketlib.h"
-#include "link/tcversiondlg.h"
+#include "link/gui/tcversiondlg.h"
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "gui/tcbench.h"
+#include "journal/journalentries.h"
 #include "store/presetfile.h"
 #include "store/tcpresettable.h"
 #include "store/tcquicksave.h"
@@ -32,6 +35,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -48,12 +52,8 @@ namespace {
 
 constexpr int kMeterPeriodMs = 101;
 constexpr int kAnimatePeriodMs = 100;
-constexpr int kPingPeriodMs = 2000;
 constexpr int kCheckPeriodMs = 1000;
 
-constexpr uint16_t kGlobalActivePreset = 9000;
-constexpr uint16_t kGlobalInFollow = 2000;
-constexpr uint16_t kGlobalLoginWord = 1008;
 
 QString presetName(const tcPresetEntry &e)
 {
@@ -103,24 +103,35 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_globalRefreshFlags = std::make_unique<tcGlobalFlags>();
     m_globals = std::make_unique<tcGlobalMap>();
     m_params = std::make_unique<tcParamMap>();
+    m_history = std::make_unique<rn38::PanelHistory>(*m_params, *m_globals, m_startDir.absolutePath());
+    m_observedSender = std::make_unique<rn38::ObservedSender>(
+        [this]() -> tcMsgSender * { return m_link ? m_link->sender() : nullptr; },
+        [this](std::span<const uint8_t> frame) {
+            if (m_history)
+                m_history->frameSent(frame);
+        });
     // The callbacks run on whichever thread set the value; they touch only
     // atomics and emit queued signals.
     m_params->setChangeCallback([this](uint16_t id, uint16_t ch, int origin) {
-        if (origin == 0 || origin == 2) {
+        if (m_history)
+            m_history->paramChanged(id, ch, origin);
+        if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_sendFlags->mark(id, ch);
             Q_EMIT sig_map_settings_dirty();
         }
-        if (origin == 1 || origin == 2) {
+        if (origin == ORIGIN_PROCESSOR || origin == ORIGIN_BOTH) {
             m_refreshFlags->mark(id, ch);
             Q_EMIT sig_gui_settings_dirty();
         }
     });
     m_globals->setChangeCallback([this](uint16_t id, int origin) {
-        if (origin == 0 || origin == 2) {
+        if (m_history)
+            m_history->globalChanged(id, origin);
+        if (origin == ORIGIN_USER || origin == ORIGIN_BOTH) {
             m_globalSendFlags->mark(id);
             Q_EMIT sig_map_globals_dirty();
         }
-        if (origin == 1 || origin == 2) {
+        if (origin == ORIGIN_PROCESSOR || origin == ORIGIN_BOTH) {
             m_globalRefreshFlags->mark(id);
             Q_EMIT sig_gui_globals_dirty();
         }
@@ -136,8 +147,6 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_linkModels.globals = m_globals.get();
     m_linkModels.presets = m_presets.get();
     m_linkModels.events = this;
-    m_assembler.dispatch = &dispatchToModels;
-    m_assembler.context = &m_linkModels;
 
     const QString device = m_settings->getString(QStringLiteral("DEVICE"), QStringLiteral("name"),
                                                  QStringLiteral("????????")).left(8);
@@ -146,6 +155,22 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
     m_actions[ActOnline]->setChecked(m_onlineMode);
     setUserScale(m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("SCALE"), 100), false);
+
+    rn38::installHistoryUi(*this, *m_menu, *m_history);
+    // The history follows the link through the status changes (always on the GUI thread).
+    auto currentName = [this] {
+        const tcDeviceEntry *d = m_devices ? m_devices->currentEntry() : nullptr;
+        return d ? d->nameText() : QString();
+    };
+    connect(this, &tcApWidget::sig_status_text, m_history.get(), [this, currentName] {
+        m_history->setLink(m_linkState == tcLinkState::Online, currentName());
+    });
+    connect(this, &tcApWidget::sig_summary_changed, m_history.get(), [this] {
+        if (m_presets)
+            m_history->presetsChanged(*m_presets);
+    });
+    connect(this, &tcApWidget::sig_connect_rejected, m_history.get(),
+            [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
 
     createTimers();
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
@@ -239,7 +264,6 @@ void tcApWidget::createTimers()
     };
     m_meterTimer = make(kMeterPeriodMs, &tcApWidget::slot_meter_timer);
     m_animateTimer = make(kAnimatePeriodMs, &tcApWidget::slot_animate_timer);
-    m_pingTimer = make(kPingPeriodMs, &tcApWidget::slot_ping_timer);
     m_checkTimer = make(kCheckPeriodMs, &tcApWidget::slot_crc_check);
 }
 
@@ -318,12 +342,10 @@ void tcApWidget::storeVersion(const tcVersionInfo &info)
                             QString::fromLatin1(info.text3));
 }
 
-void tcApWidget::loginResult(uint16_t result)
+void tcApWidget::linkStatus(int)
 {
-    if (result == 2)
-        Q_EMIT sig_connect_accepted();
-    else if (result == 3)
-        Q_EMIT sig_connect_rejected();
+    // Whatever the change, the version last received is no longer known.
+    resetVersion();
 }
 
 void tcApWidget::summaryChanged()
@@ -354,27 +376,30 @@ uint8_t tcApWidget::meterStream() const
 
 tcMsgSender *tcApWidget::sender() const
 {
-    return m_tcp.get();
+    return m_link ? m_observedSender.get() : nullptr;
 }
 
-void tcApWidget::onTcpData(void *context, const uint8_t *bytes, int count)
+void tcApWidget::relayLinkState(rn38::LinkSession::State state)
 {
-    auto *self = static_cast<tcApWidget *>(context);
-    assembleBytes(self->m_assembler, bytes, count);
-}
-
-void tcApWidget::onTcpStatus(void *context, int status)
-{
-    auto *self = static_cast<tcApWidget *>(context);
-    self->m_assembler.requestReset();
-    switch (status) {
-    case TCP_STATUS_CLOSED: Q_EMIT self->sig_disconnect(); break;
-    case TCP_STATUS_UP: Q_EMIT self->sig_connect(); break;
-    case TCP_STATUS_CONNECTING: Q_EMIT self->sig_connecting(); break;
-    case TCP_STATUS_DESTROYED: Q_EMIT self->sig_disconnect(); break;
-    default: break;
+    using State = rn38::LinkSession::State;
+    // The last report of a session being deleted (m_link is already null) comes
+    // from inside setOnlineMode or the close: it is handled later, from the queue.
+    if (QObject::sender() != m_link.get()) {
+        if (state == State::Offline)
+            Q_EMIT sig_disconnect();
+        return;
     }
-    self->resetVersion();
+    // The current session's reports are handled here, before the session goes on
+    // to its next one: a lost link's preset table is gone before the log-in of the
+    // next connection can bring the new one. The refused log-in's dialog opens
+    // from the queue, outside the session's own call.
+    switch (state) {
+    case State::Trying: slot_connecting(); break;
+    case State::Pending: slot_connect(); break;
+    case State::Online: slot_connect_accepted(); break;
+    case State::Rejected: Q_EMIT sig_connect_rejected(); break;
+    case State::Offline: slot_disconnect(); break;
+    }
 }
 
 void tcApWidget::setOnlineMode(bool wanted)
@@ -391,7 +416,7 @@ void tcApWidget::setOnlineMode(bool wanted)
     // Pending or Online here: a link is being dropped (now, or by an earlier
     // call whose report is still queued).
     const bool linkWasKnown = m_linkState == tcLinkState::Pending || m_linkState == tcLinkState::Online;
-    m_tcp.reset(); // waits for its thread; reports status 3
+    m_link.reset(); // waits for its thread; reports Offline
     if (m_meters)
         m_meters->setProcessorAddress(0);
 
@@ -405,15 +430,29 @@ void tcApWidget::setOnlineMode(bool wanted)
     if (linkWasKnown)
         dropProcessorState();
     m_linkState = tcLinkState::Trying;
-    tcQTcpCallbacks callbacks;
-    callbacks.context = this;
-    callbacks.onData = &tcApWidget::onTcpData;
-    callbacks.onStatus = &tcApWidget::onTcpStatus;
-    const uint16_t port = uint16_t(m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("port"),
-                                                      kControlPort));
-    m_tcp = std::make_unique<tcQTcpClient>(std::string(device->ipAddress()), port, callbacks);
+    rn38::LinkSessionOptions link;
+    link.address = std::string(device->ipAddress());
+    link.port = uint16_t(m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("port"), kControlPort));
+    link.models = m_linkModels;
+    link.policy = m_linkPolicy;
+    link.skipLogin = m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("forceconnect"), 0) != 0;
+    // Without a processor screen there is nothing to log in for.
+    link.loginWord = [this]() -> std::optional<uint32_t> {
+        if (!m_bench)
+            return std::nullopt;
+        const tcDeviceEntry *current = m_devices->currentEntry();
+        return current ? current->rcrc() : 0xFFFFFFFFu;
+    };
+    link.meterTarget = [this]() -> std::optional<rn38::MeterTarget> {
+        if (!m_bench || !m_meters)
+            return std::nullopt;
+        return rn38::MeterTarget{m_meters->port(), m_meters->nextStreamNumber()};
+    };
+    m_link = std::make_unique<rn38::LinkSession>(std::move(link));
+    connect(m_link.get(), &rn38::LinkSession::sig_state, this, &tcApWidget::relayLinkState,
+            Qt::DirectConnection);
     if (m_meters)
-        m_meters->setProcessorAddress(m_tcp->address());
+        m_meters->setProcessorAddress(m_link->address());
     qCInfo(lcApp) << "link wanted to" << device->address();
 }
 
@@ -441,14 +480,9 @@ void tcApWidget::slot_connect()
         return;
     if (!m_bench)
         return;
-    if (m_settings->getInt(QStringLiteral("DEVICE"), QStringLiteral("forceconnect"), 0) != 0) {
-        Q_EMIT sig_connect_accepted();
-        return;
-    }
+    // The session has sent LOGIN (or skips it: DEVICE/forceconnect reports Online).
     m_linkState = tcLinkState::Pending;
     setStatus(QStringLiteral("Pending"), 0);
-    tcDeviceEntry *device = m_devices->currentEntry();
-    sendLogin(sender(), device ? device->rcrc() : 0xFFFFFFFFu);
 }
 
 void tcApWidget::slot_connect_accepted()
@@ -457,12 +491,82 @@ void tcApWidget::slot_connect_accepted()
         return;
     if (!m_bench)
         return;
+    // The session has sent METER_START with the next stream number.
     m_linkState = tcLinkState::Online;
     setStatus(QStringLiteral("Online"), 0);
-    if (m_meters) {
-        const uint8_t stream = m_meters->nextStreamNumber();
-        sendMeterStart(sender(), m_meters->port(), stream);
+    m_lastMeterPacket.restart();
+    resolveOfflineEdits();
+}
+
+bool tcApWidget::holdParamsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
+        for (uint16_t ch = 0; ch < 2; ++ch) {
+            if (m_sendFlags->take(id, ch))
+                m_offlineParams[{id, ch}] = m_params->getRaw(id, ch);
+            if (tcParamMap::isChannelIndependent(id))
+                break;
+        }
     }
+    return true;
+}
+
+bool tcApWidget::holdGlobalsWhileOffline()
+{
+    if (isOnline())
+        return false;
+    // The navigation items are never sent: they are not edits to keep.
+    for (uint16_t id = tcGlobalMap::firstGlobal(); id != GID_END; id = tcGlobalMap::nextGlobal(id, true))
+        if (m_globalSendFlags->take(id))
+            m_offlineGlobals[id] = m_globals->getInt(id);
+    return true;
+}
+
+void tcApWidget::resolveOfflineEdits()
+{
+    // Asked once: a reconnection while the question is open waits for its answer.
+    if (!m_bench || m_askingOfflineEdits || !hasOfflineEdits())
+        return;
+    const auto params = std::exchange(m_offlineParams, {});
+    const auto globals = std::exchange(m_offlineGlobals, {});
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Local Changes"),
+                    QStringLiteral("Settings were changed here while off line.\n"
+                                   "Send them to the processor, or keep the processor's values?"),
+                    QMessageBox::NoButton, this);
+    QPushButton *send = box.addButton(QStringLiteral("Send to Processor"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Keep Processor Values"), QMessageBox::RejectRole);
+    // Overwriting the processor is the choice that needs a deliberate click.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    m_askingOfflineEdits = true;
+    box.exec();
+    m_askingOfflineEdits = false;
+    if (m_shutDown || box.clickedButton() != send)
+        return;
+    // Written as screen changes: sent now when online, or held again for the
+    // next connection when the link went meanwhile.
+    for (const auto &[key, raw] : params)
+        m_params->setRaw(key.first, key.second, raw, 0);
+    for (const auto &[id, value] : globals)
+        m_globals->setInt(id, value, 0);
+    // A value the processor already had changes nothing in the map: send all.
+    for (const auto &[key, raw] : params)
+        m_sendFlags->mark(key.first, key.second);
+    for (const auto &[id, value] : globals)
+        m_globalSendFlags->mark(id);
+    Q_EMIT sig_map_settings_dirty();
+    Q_EMIT sig_map_globals_dirty();
+}
+
+void tcApWidget::setMetersStale(bool stale)
+{
+    if (m_metersStale == stale)
+        return;
+    m_metersStale = stale;
+    if (m_bench)
+        benchMetersStale(stale);
 }
 
 void tcApWidget::slot_connect_rejected()
@@ -495,7 +599,8 @@ void tcApWidget::slot_connect_rejected()
         device->setRemembered(dlg.word);
     m_linkState = tcLinkState::Pending;
     setStatus(QStringLiteral("Pending"), 0);
-    sendLogin(sender(), dlg.word);
+    if (m_link)
+        m_link->logIn(dlg.word);
 }
 
 void tcApWidget::slot_disconnect()
@@ -513,6 +618,7 @@ void tcApWidget::slot_disconnect()
     if (previous != tcLinkState::Trying)
         dropProcessorState();
     benchLinkDown();
+    m_metersStale = false;  // the meters are at rest, not stale
 }
 
 void tcApWidget::dropProcessorState()
@@ -526,7 +632,7 @@ void tcApWidget::slot_ping_timer()
 {
     if (m_shutDown)
         return;
-    if (m_tcp && m_tcp->isConnected())
+    if (m_link && m_link->isConnected())
         sendPing(sender());
 }
 
@@ -545,7 +651,14 @@ void tcApWidget::slot_meter_timer()
         // Bit 0 of the first graph byte is cleared before the packet is handed
         // on; the oscilloscope is the OSCOPE option's, not the data's.
         packet[kMeterGraphFirstByte] &= 0xFE;
+        m_lastMeterPacket.restart();
+        if (m_link)
+            m_link->noteMeterPacket();
+        setMetersStale(false);
         benchFeedMeters(packet.data(), packet.size());
+    } else if (m_lastMeterPacket.isValid() && m_lastMeterPacket.elapsed() > m_linkPolicy.meterGapMs) {
+        // The screen never shows readings it no longer has as live ones.
+        setMetersStale(true);
     }
 }
 
@@ -566,13 +679,13 @@ void tcApWidget::slot_crc_check()
     m_params->inputCrc(inputCrc, inputCount);
     QString text = QStringLiteral("Unknown");
     int colour = 2;
-    const int active = int(m_globals->getInt(kGlobalActivePreset));
+    const int active = int(m_globals->getInt(GID_ACT_PRST));
     if (active >= 0 && active < tcPresetTable::kRows) {
         const tcPresetEntry entry = m_presets->row(active);
         if (entry.used) {
             text = presetName(entry);
             bool match = entry.settingsCrc == settingsCrc;
-            if (m_globals->getBool(kGlobalInFollow))
+            if (m_globals->getBool(GID_INFOLLOW))
                 match = match && entry.inputCrc == inputCrc;
             colour = match ? 0 : 1;
         }
@@ -662,7 +775,12 @@ void tcApWidget::slot_choose_skin()
 
 QString tcApWidget::shippedSkinsFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skins");
+    // A build keeps them beside the executables; an installation in
+    // share/rn38/skins of the installation prefix.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    if (bin.exists(QStringLiteral("skins")))
+        return bin.filePath(QStringLiteral("skins"));
+    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/rn38/skins")));
 }
 
 bool tcApWidget::chooseSkin()
@@ -735,12 +853,12 @@ void tcApWidget::slot_password_dlg()
 {
     if (!requireOnline(QStringLiteral("Password Update")))
         return;
-    tcPswdEntryDlg dlg(this, true, m_globals->getInt(kGlobalLoginWord));
+    tcPswdEntryDlg dlg(this, true, m_globals->getInt(GID_UCRC));
     if (dlg.exec() != QDialog::Accepted || m_shutDown)
         return;
     if (dlg.remember && m_devices->currentEntry())
         m_devices->currentEntry()->setRemembered(dlg.word);
-    m_globals->setInt(kGlobalLoginWord, dlg.word, 0);
+    m_globals->setInt(GID_UCRC, dlg.word, ORIGIN_USER);
 }
 
 void tcApWidget::slot_version_dlg()
@@ -811,7 +929,7 @@ void tcApWidget::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    for (QTimer **t : {&m_meterTimer, &m_animateTimer, &m_pingTimer, &m_checkTimer}) {
+    for (QTimer **t : {&m_meterTimer, &m_animateTimer, &m_checkTimer}) {
         delete *t;
         *t = nullptr;
     }
@@ -828,13 +946,14 @@ void tcApWidget::shutdown()
     delete m_menu;
     m_menu = nullptr;
     m_actions.fill(nullptr);
-    m_tcp.reset();
+    m_link.reset();
     m_meters.reset();
     // The bench binds the maps: it goes before them.
     set_master(nullptr);
     m_bench = nullptr;
     m_quickSave.reset();
     setLivePresetTarget(nullptr);
+    m_history.reset();
     m_params.reset();
     m_sendFlags.reset();
     m_refreshFlags.reset();

@@ -2,23 +2,27 @@
 // tcApWidget: the main window's processor-independent half. Creates and owns
 // every application-wide object (settings, maps and flag sets, preset table,
 // device list, meter receiver, the transport while the link is wanted), the
-// pop-up menu and the four timers, and runs the link's life (on-line mode,
-// log-in, meters, ping). GUI thread, except the tcLinkEvents and transport
-// callbacks, which come on the link's receive thread and only store atomics
-// or emit queued signals.
+// pop-up menu and the timers, and decides the link's life (on-line mode, the
+// log-in word, the password dialog); rn38::LinkSession does the wiring. GUI
+// thread, except the tcLinkEvents callbacks, which come on the link's receive
+// thread and only store atomics or emit queued signals.
 
 #include "gui/tczuzadwidget.h"
+#include "link/linksession.h"
 #include "link/msgcodec.h"
 #include "link/tclinkstate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -37,6 +41,10 @@ class tcSplash;
 class tcPX7Bench;
 class tcFileDownloader;
 class METERIFACE;
+namespace rn38 {
+class PanelHistory;
+class ObservedSender;
+}
 
 class tcApWidget : public tcZUZadWidget, public tcLinkEvents
 {
@@ -88,8 +96,20 @@ public:
     uint8_t meterStream() const;
     // The transport as a sender (null while off-line).
     tcMsgSender *sender() const;
-    tcQTcpClient *transport() const { return m_tcp.get(); }
+    tcQTcpClient *transport() const { return m_link ? &m_link->transport() : nullptr; }
+    // The link session while the link is wanted (null while off-line).
+    rn38::LinkSession *link() const { return m_link.get(); }
+    // The link rules of every link opened from now on (tests shorten the times).
+    void setLinkPolicy(const rn38::LinkPolicy &policy) { m_linkPolicy = policy; }
+    const rn38::LinkPolicy &linkPolicy() const { return m_linkPolicy; }
+    // True while the meters and the spectrum are greyed for a stopped stream.
+    bool metersStale() const { return m_metersStale; }
+    // Changes made on screen while not online, not yet sent (parameters and
+    // system values). They wait for the question asked when the link comes up.
+    bool hasOfflineEdits() const { return !m_offlineParams.empty() || !m_offlineGlobals.empty(); }
     tcPX7Bench *bench() const { return m_bench; }
+    // Undo, redo and the change journal of the panel (null after shutdown).
+    rn38::PanelHistory *history() const { return m_history.get(); }
     // True once the window has closed and its objects are gone; queued slots
     // that arrive later do nothing.
     bool isShutDown() const { return m_shutDown; }
@@ -114,7 +134,8 @@ public:
     // Runs the skin chooser; on OK stores the choice in the settings and
     // returns true (loading it is the caller's).
     bool chooseSkin();
-    // The skins shipped beside the program ("skins" in the program's folder).
+    // The skins shipped with the program: "skins" beside the executable in a
+    // build, share/rn38/skins of the installation prefix once installed.
     static QString shippedSkinsFolder();
 
     // Shows the pop-up menu at a global position.
@@ -134,8 +155,8 @@ public:
 
     // tcLinkEvents (receive thread).
     void storeVersion(const tcVersionInfo &info) override;
-    void loginResult(uint16_t result) override;
     void summaryChanged() override;
+    void linkStatus(int code) override;
     void flashReply(const tcFlashReply &reply) override;
     // Preset transfers (presetcommands.cpp).
     tcParamMap *grabberMap() override;
@@ -191,6 +212,7 @@ public Q_SLOTS:
     void slot_connect_accepted();
     void slot_connect_rejected();
     void slot_disconnect();
+    // One PING now (the link session pings every 2 s by itself).
     void slot_ping_timer();
     void slot_meter_timer();
     void slot_animate_timer();
@@ -215,6 +237,13 @@ protected:
     virtual void benchOnlineCheck(bool on) {}
     virtual void benchLinkDown() {}
     virtual void benchFeedMeters(const uint8_t *packet, std::size_t size) {}
+    virtual void benchMetersStale(bool stale) {}
+
+    // The send slots call these first: while not online they move the marked
+    // changes into the offline edits (keeping their values) and return true,
+    // so nothing is sent and nothing is lost.
+    bool holdParamsWhileOffline();
+    bool holdGlobalsWhileOffline();
 
     QString m_skinName;
     bool m_skinIsFile = false;
@@ -242,12 +271,16 @@ private:
     // from where it stands.
     void placeOnScreen(bool centre);
     void shutdown();
+    // The session's reports, on the GUI thread from the session's own handlers.
+    void relayLinkState(rn38::LinkSession::State state);
     // Saves the settings file; the first failure of a run is shown to the user.
     void saveSettings();
     // Shows what the settings and device files left out when they were read.
     void reportFileProblems();
-    static void onTcpData(void *context, const uint8_t *bytes, int count);
-    static void onTcpStatus(void *context, int status);
+    // Online with offline edits: asks once whether to send them or to keep the
+    // processor's values (the default), and does it.
+    void resolveOfflineEdits();
+    void setMetersStale(bool stale);
 
     QDir m_startDir;
     std::unique_ptr<tcIniFile> m_settings;
@@ -262,10 +295,18 @@ private:
     std::unique_ptr<tcDeviceList> m_devices;
     std::unique_ptr<tcPresetTable> m_presets;
     std::unique_ptr<tcSocketLib> m_socketLib;
-    std::unique_ptr<tcQTcpClient> m_tcp;
+    std::unique_ptr<rn38::LinkSession> m_link;
     std::unique_ptr<tcPresetState> m_presetState;
-    tcMsgAssembler m_assembler;
+    std::unique_ptr<rn38::PanelHistory> m_history;
+    // The transport as seen by the history: every frame sent is shown to it.
+    std::unique_ptr<rn38::ObservedSender> m_observedSender;
     tcLinkModels m_linkModels;
+    rn38::LinkPolicy m_linkPolicy;
+    QElapsedTimer m_lastMeterPacket;   // restarted at Online and at every packet shown
+    bool m_metersStale = false;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> m_offlineParams;  // (id, channel) -> raw
+    std::map<uint16_t, int32_t> m_offlineGlobals;                      // id -> value
+    bool m_askingOfflineEdits = false;
 
     QMenu *m_menu = nullptr;
     QMenu *m_scaleMenu = nullptr;
@@ -274,7 +315,6 @@ private:
     bool m_screenWatched = false;
     QTimer *m_meterTimer = nullptr;
     QTimer *m_animateTimer = nullptr;
-    QTimer *m_pingTimer = nullptr;
     QTimer *m_checkTimer = nullptr;
     std::unique_ptr<tcSplash> m_aboutSplash;
     tcPX7Bench *m_bench = nullptr;

@@ -1,9 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   rn38_add_gtest(NAME n SOURCES ... LIBS ... [GUI])
+#   rn38_add_gtest(NAME n SOURCES ... LIBS ... [GUI] [TIMEOUT s] [NEEDS target...])
 #     A GoogleTest executable under CTest; each case becomes its own CTest test
-#     so `ctest -j` runs them in parallel. GUI links a main() that makes one
-#     QApplication (offscreen platform unless QT_QPA_PLATFORM is set).
+#     so `ctest -j` runs them in parallel, with RN38_TEST_ENV as its environment
+#     (so plain `ctest` runs as scripts/test does). GUI links a main() that makes
+#     one QApplication. NEEDS names executables the tests start (rn38-sim ...).
 #   rn38_add_fuzzer(NAME n SOURCES ... LIBS ... CORPUS dir)
 #     A libFuzzer target (RN38_FUZZ only) plus a CTest test that replays its
 #     seed corpus.
@@ -13,7 +14,7 @@
 include(GoogleTest)
 
 function(rn38_add_gtest)
-  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;NEEDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -29,6 +30,13 @@ function(rn38_add_gtest)
     RN38_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RN38_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     RN38_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  if(T_NEEDS)
+    add_dependencies(${T_NAME} ${T_NEEDS})
+  endif()
+  # Discovery and every discovered test run through `cmake -E env`: the module
+  # flattens a list-valued ENVIRONMENT property into separate properties.
+  set_target_properties(${T_NAME} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${RN38_TEST_ENV}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -47,7 +55,7 @@ function(rn38_add_fuzzer)
     # Replays every seed once; bounded by the corpus size.
     add_test(NAME fuzz.${F_NAME}
       COMMAND ${F_NAME} -runs=0 -rss_limit_mb=4096 ${F_CORPUS})
-    set_tests_properties(fuzz.${F_NAME} PROPERTIES TIMEOUT 120)
+    set_tests_properties(fuzz.${F_NAME} PROPERTIES TIMEOUT 120 ENVIRONMENT "${RN38_TEST_ENV}")
   endif()
 endfunction()
 

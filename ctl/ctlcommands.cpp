@@ -2,13 +2,15 @@
 
 #include "ctlfiles.h"
 #include "ctlhost.h"
+#include "ctljournal.h"
 #include "ctlparams.h"
 #include "ctlsession.h"
 #include "ctlterm.h"
 
-#include "app/atomicfile.h"
-#include "app/tcinifile.h"
+#include "common/atomicfile.h"
+#include "common/tcinifile.h"
 #include "common/loginword.h"
+#include "journal/journalentries.h"
 #include "link/meteriface.h"
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
@@ -205,6 +207,7 @@ QString mainHelp()
                "  firmware FILE             Download a firmware image (.tbn) into the processor (asks first\n"
                "                            on a terminal).\n"
                "  meters                    The meter readings.\n"
+               "  journal                   The change journal (--device, --since, --until, --what).\n"
                "\n"
                "Log-in: the device's remembered password word is sent; the environment variable RN38_PASSWORD,\n"
                "when set, gives the password instead. After a refusal the password is asked for when stdin is a\n"
@@ -371,6 +374,12 @@ int resolveTarget(const Ctx &c, Target &t, QDeadlineTimer deadline)
     t.address = t.entry->address();
     t.label = QStringLiteral("%1 (%2:%3)").arg(t.entry->nameText(), t.address).arg(c.port);
     return CTL_EXIT_OK;
+}
+
+// Journals a change this command made to the processor of `t`.
+void journal(const Ctx &c, const Target &t, const QString &what, const QJsonObject &fields)
+{
+    writeCtlJournal(c.workdir, t.entry ? t.entry->nameText() : t.address, what, fields, c.err);
 }
 
 int sessionFailure(const Ctx &c, tcCtlResult r, const Target &t, const QString &during)
@@ -812,6 +821,10 @@ int cmdSet(const Ctx &c, const QStringList &args)
     if (const int rc = connectSession(c, target, s))
         return rc;
     tcMsgFrame frame;
+    const int32_t oldGlobal = s.globals().getInt(t.id);
+    std::array<int32_t, 2> oldRaw{};
+    for (uint16_t ch : channelsOf(t, channel))
+        oldRaw[ch] = s.live().getRaw(t.id, ch);
     if (t.global) {
         if (tcGlobalMap::kindOf(t.id) == KIND_BOOL)
             s.globals().setBool(t.id, value->number != 0, ORIGIN_USER);
@@ -839,6 +852,13 @@ int cmdSet(const Ctx &c, const QStringList &args)
     // The processor has taken the value once it answers a later question.
     if (const tcCtlResult r = s.barrier(); r != tcCtlResult::Ok)
         return sessionFailure(c, r, target, "after sending the value");
+    if (t.global) {
+        journal(c, target, "global", rn38::journalGlobalFields(t.id, oldGlobal, s.globals().getInt(t.id)));
+    } else {
+        for (uint16_t ch : channelsOf(t, channel))
+            if (oldRaw[ch] != s.live().getRaw(t.id, ch))
+                journal(c, target, "param", rn38::journalParamFields(t.id, ch, oldRaw[ch], s.live().getRaw(t.id, ch)));
+    }
     reportTarget(c, s, t, channel, true);
     return CTL_EXIT_OK;
 }
@@ -1001,6 +1021,7 @@ int presetsTake(const Ctx &c, const QStringList &args)
     if (const tcCtlResult b = s.barrier(); b != tcCtlResult::Ok)
         return sessionFailure(c, b, t, "after taking the preset");
     const ActiveState state = activeState(s, index);
+    journal(c, t, "take", QJsonObject{{"preset", index + 1}, {"name", row.displayName()}});
     printResult(c,
                 QJsonObject{{"ok", true}, {"number", index + 1}, {"name", row.displayName()},
                             {"state", activeStateText(state)}},
@@ -1050,6 +1071,7 @@ int presetsClear(const Ctx &c, const QStringList &args)
     });
     if (r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "while clearing");
+    journal(c, t, "clear", QJsonObject{{"preset", first}, {"count", last - first + 1}});
     printResult(c, QJsonObject{{"ok", true}, {"first", first}, {"last", last}},
                 first == last ? QStringLiteral("cleared preset %1").arg(first)
                               : QStringLiteral("cleared presets %1 to %2").arg(first).arg(last));
@@ -1322,6 +1344,7 @@ int presetsRestore(const Ctx &c, const QStringList &args)
                                     {"settings_crc", hex32(it->record.settingsCrc)},
                                     {"verified", differences.size() == before}});
     }
+    journal(c, t, "restore", QJsonObject{{"folder", dir.absolutePath()}, {"presets", restored}});
     if (!differences.isEmpty())
         return fail(c, CTL_EXIT_FAILED,
                     QStringLiteral("the processor holds other values than the backup:\n  %1").arg(differences.join("\n  ")));
@@ -1539,6 +1562,8 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
         dl.cancel();
         return sessionFailure(c, r, t, QStringLiteral("during the download (block %1 of %2)").arg(dl.block()).arg(dl.blockCount()));
     }
+    journal(c, t, "firmware", QJsonObject{{"file", QFileInfo(path).fileName()}, {"blocks", dl.blockCount()},
+                                          {"ok", ok}, {"message", message}});
     // The downloader's own reply limits ran out: the processor stopped answering.
     const QString status = dl.statusText();
     if (!ok && (status == dl.message(settings.msgNoReply) || status == dl.message(settings.msgFlashNoReply)))
@@ -1768,7 +1793,10 @@ int runCtl(const QStringList &args)
     using Fn = int (*)(const Ctx &, const QStringList &);
     static const std::map<QString, Fn> commands = {
         {"devices", &cmdDevices}, {"status", &cmdStatus}, {"get", &cmdGet},           {"set", &cmdSet},
-        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}, {"params", &cmdParams}};
+        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}, {"params", &cmdParams},
+        {"journal", [](const Ctx &c, const QStringList &a) {
+             return runJournalCommand(c.workdir, c.device, c.json, a, c.out, c.err);
+         }}};
     const auto it = commands.find(command);
     if (it == commands.end())
         return usage(c, QStringLiteral("unknown command \"%1\"").arg(command), QString());

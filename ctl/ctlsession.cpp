@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr int kPingMs = 2000;
 constexpr int kLoginTries = 3;
 std::atomic<bool> g_interrupted{false};
 } // namespace
@@ -20,7 +19,7 @@ void tcCtlSession::interruptAll()
 bool tcCtlSession::interrupted() { return g_interrupted.load(); }
 
 tcCtlSession::tcCtlSession(QDeadlineTimer deadline, QObject *parent)
-    : QObject(parent), m_deadline(deadline), m_assembler(&tcCtlSession::onFrame, this)
+    : QObject(parent), m_deadline(deadline)
 {
     m_models.params = &m_live;
     m_models.globals = &m_globals;
@@ -28,69 +27,47 @@ tcCtlSession::tcCtlSession(QDeadlineTimer deadline, QObject *parent)
     m_models.events = this;
     for (auto &n : m_entrySeen)
         n.store(0);
-    // Keeps the connection busy so that a dead peer shows up as an error.
-    m_pingTimer.setInterval(kPingMs);
-    connect(&m_pingTimer, &QTimer::timeout, this, [this] {
-        if (m_tcp && m_up.load())
-            sendPing(m_tcp.get());
-    });
 }
 
-tcCtlSession::~tcCtlSession()
-{
-    m_pingTimer.stop();
-    m_tcp.reset();
-}
+tcCtlSession::~tcCtlSession() { m_link.reset(); }
 
 // ---- Receive side (receive thread) ------------------------------------------------
 
-void tcCtlSession::onData(void *context, const uint8_t *bytes, int count)
+void tcCtlSession::linkStatus(int code)
 {
-    assembleBytes(static_cast<tcCtlSession *>(context)->m_assembler, bytes, count);
-}
-
-void tcCtlSession::onStatus(void *context, int code)
-{
-    auto *self = static_cast<tcCtlSession *>(context);
-    self->m_assembler.requestReset();
     if (code == TCP_STATUS_UP) {
-        self->m_up.store(true);
+        m_up.store(true);
     } else if (code == TCP_STATUS_CLOSED) {
-        if (self->m_up.exchange(false))
-            self->m_lost.store(true);
-        else if (!self->m_lost.load())
-            self->m_failedAttempts.fetch_add(1);
+        if (m_up.exchange(false))
+            m_lost.store(true);
+        else if (!m_lost.load())
+            m_failedAttempts.fetch_add(1);
     }
-    emit self->sig_changed();
+    emit sig_changed();
 }
 
-void tcCtlSession::onFrame(void *context, std::span<const uint8_t> frame)
+void tcCtlSession::frameSeen(std::span<const uint8_t> frame)
 {
-    auto *self = static_cast<tcCtlSession *>(context);
-    // What the waits need to know beyond the models: which answers have come.
+    // What the waits need to know beyond the models (already written): which answers
+    // have come.
     switch (tcMsgCode(frameCode(frame))) {
     case tcMsgCode::PARAM_VALUES:
         if (const auto v = decodeParamValues(frame)) {
             if (v->presetIndex == kLivePresetIndex) {
-                dispatchMessage(self->m_models, frame);
                 if (v->part == v->partCount)
-                    self->m_liveComplete.fetch_add(1);
-                emit self->sig_changed();
-                return;
+                    m_liveComplete.fetch_add(1);
+            } else {
+                m_grabIndex.store(v->presetIndex);
             }
-            self->m_grabIndex.store(v->presetIndex);
         }
         break;
     case tcMsgCode::GLOBAL_VALUES:
-        dispatchMessage(self->m_models, frame);
-        self->m_globalMessages.fetch_add(1);
-        emit self->sig_changed();
-        return;
+        m_globalMessages.fetch_add(1);
+        break;
     default:
         break;
     }
-    dispatchMessage(self->m_models, frame);
-    emit self->sig_changed();
+    emit sig_changed();
 }
 
 void tcCtlSession::storeVersion(const tcVersionInfo &v)
@@ -173,27 +150,27 @@ tcCtlResult tcCtlSession::runUntilQuit()
 
 void tcCtlSession::quitWait() { emit sig_quit(); }
 
-bool tcCtlSession::send(tcMsgFrame &frame) { return m_tcp && sendMessage(m_tcp.get(), frame) == int(frame.length); }
+bool tcCtlSession::send(tcMsgFrame &frame) { return m_link && sendMessage(m_link->sender(), frame) == int(frame.length); }
 
 // ---- Steps ------------------------------------------------------------------------------
 
 tcCtlResult tcCtlSession::open(const std::string &address, uint16_t port)
 {
-    tcQTcpCallbacks cb;
-    cb.context = this;
-    cb.onData = &tcCtlSession::onData;
-    cb.onStatus = &tcCtlSession::onStatus;
     // Time already spent (reading files) is not the processor's silence.
     if (m_deadline.hasExpired())
         return tcCtlResult::Timeout;
-    m_tcp = std::make_unique<tcQTcpClient>(address, port, cb);
+    rn38::LinkSessionOptions link;
+    link.address = address;
+    link.port = port;
+    link.models = m_models;
+    link.frameTap = [this](std::span<const uint8_t> frame) { frameSeen(frame); };
+    m_link = std::make_unique<rn38::LinkSession>(std::move(link));
     // One attempt: a failure is reported at once instead of retrying until the deadline.
     const tcCtlResult r = waitUntil([this] { return m_up.load() || m_failedAttempts.load() > 0; });
     if (r != tcCtlResult::Ok)
         return r == tcCtlResult::Timeout ? tcCtlResult::Unreachable : r;
     if (!m_up.load())
         return tcCtlResult::Unreachable;
-    m_pingTimer.start();
     return tcCtlResult::Ok;
 }
 
@@ -201,8 +178,7 @@ tcCtlResult tcCtlSession::logIn(uint32_t word, const AskWordFn &ask)
 {
     for (int attempt = 0; attempt < kLoginTries; ++attempt) {
         m_login.store(0);
-        auto f = buildLogin(word);
-        if (!send(f))
+        if (!m_link || !m_link->logIn(word))
             return tcCtlResult::LinkLost;
         const tcCtlResult r = waitUntil([this] { return m_login.load() != 0; });
         if (r != tcCtlResult::Ok)
@@ -265,8 +241,8 @@ tcCtlResult tcCtlSession::storePreset(int index, const tcParamMap &map, const tc
     if (index < 0 || index >= int(kPresetSlots))
         return tcCtlResult::Timeout;
     const uint32_t before = m_entrySeen[std::size_t(index)].load();
-    sendParamsAsPreset(m_tcp.get(), uint8_t(index), map);
-    sendPresetEntry(m_tcp.get(), uint8_t(index), entry);
+    sendParamsAsPreset(sender(), uint8_t(index), map);
+    sendPresetEntry(sender(), uint8_t(index), entry);
     if (m_lost.load())
         return tcCtlResult::LinkLost;
     return waitUntil([this, before, index] { return m_entrySeen[std::size_t(index)].load() != before; });

@@ -1,10 +1,11 @@
 #pragma once
-// tcCtlSession: one command-line session with one processor: connects once, logs in,
-// mirrors the live settings, system values and preset table, and offers blocking
-// operations that each end by the session's deadline. Owner: the command being run.
-// Threads: the transport's receive thread decodes into the models and raises
-// sig_changed(); everything else (waits, sends) runs on the main thread.
+// tcCtlSession: one command-line session with one processor, on an rn38::LinkSession:
+// connects once, logs in, mirrors the live settings, system values and preset table,
+// and offers blocking operations that each end by the session's deadline. Owner: the
+// command being run. Threads: the link's receive thread decodes into the models and
+// raises sig_changed(); everything else (waits, sends) runs on the main thread.
 
+#include "link/linksession.h"
 #include "link/msgcodec.h"
 #include "link/tcfiledownloader.h"
 #include "link/tcqtcp.h"
@@ -80,8 +81,8 @@ public:
 
     // Sends a finished frame; false when the link could not take it.
     bool send(tcMsgFrame &frame);
-    tcMsgSender *sender() { return m_tcp.get(); }
-    uint32_t processorAddress() const { return m_tcp ? m_tcp->address() : 0; }
+    tcMsgSender *sender() { return m_link ? m_link->sender() : nullptr; }
+    uint32_t processorAddress() const { return m_link ? m_link->address() : 0; }
     bool linkLost() const { return m_lost.load(); }
 
     tcParamMap &live() { return m_live; }
@@ -97,9 +98,8 @@ signals:
     void sig_quit();
 
 private:
-    static void onData(void *context, const uint8_t *bytes, int count);
-    static void onStatus(void *context, int code);
-    static void onFrame(void *context, std::span<const uint8_t> frame);
+    // The link's frame tap (receive thread): which answers have come.
+    void frameSeen(std::span<const uint8_t> frame);
 
     // tcLinkEvents, receive thread.
     void storeVersion(const tcVersionInfo &v) override;
@@ -108,6 +108,7 @@ private:
     tcParamMap *grabberMap() override { return &m_grabMap; }
     void grabDone() override { m_grabDone.fetch_add(1); }
     void presetEntryArrived(int index) override;
+    void linkStatus(int code) override;
 
     QDeadlineTimer m_deadline;
     tcParamMap m_live;
@@ -115,9 +116,7 @@ private:
     tcPresetTable m_table;
     tcParamMap m_grabMap;
     tcLinkModels m_models;
-    tcMsgAssembler m_assembler;
     tcFlashReplyRoute m_flashRoute;
-    QTimer m_pingTimer;
 
     std::atomic<bool> m_up{false};
     std::atomic<bool> m_lost{false};
@@ -135,5 +134,5 @@ private:
     tcVersionInfo m_version;
 
     // Last member: its thread is ended first, while everything it touches still exists.
-    std::unique_ptr<tcQTcpClient> m_tcp;
+    std::unique_ptr<rn38::LinkSession> m_link;
 };

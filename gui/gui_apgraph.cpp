@@ -236,6 +236,15 @@ void tcGuiApGraph::set_data(std::span<const uint8_t> bytes)
         static_cast<tcBench *>(m_owner)->request_update(m_plot_rect);
 }
 
+void tcGuiApGraph::set_dimmed(bool dimmed)
+{
+    if (m_dimmed == dimmed)
+        return;
+    m_dimmed = dimmed;
+    if (m_visible && m_owner)
+        static_cast<tcBench *>(m_owner)->request_update(m_plot_rect);
+}
+
 void tcGuiApGraph::clear_data()
 {
     m_data.fill(0);
@@ -345,6 +354,8 @@ void tcGuiApGraph::draw_layer_live(QPainter &p)
         m_dragger->draw_gain_reduction(p);
     }
     p.restore();
+    if (m_dimmed)
+        p.fillRect(m_plot_rect, QColor::fromRgba(kDimVeil));
 }
 
 // ---- input -----------------------------------------------------------------

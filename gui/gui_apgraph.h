@@ -68,6 +68,10 @@ public:
     // The oscilloscope option: the data bytes are signed samples drawn about the
     // plot's middle instead of spectrum levels. Repaints when it changes.
     void set_scope(bool on);
+    // Stale data: the last trace stays, greyed, until cleared. Repaints the plot
+    // when it changes.
+    void set_dimmed(bool dimmed);
+    bool dimmed() const { return m_dimmed; }
     bool scope() const { return m_scope; }
     // Copies 500 bytes (fewer are zero-filled) and repaints the plot when the
     // audio or gain-reduction display is on.
@@ -115,6 +119,7 @@ private:
     QString m_extra_title;
     int m_level_table = 0;
     bool m_scope = false;
+    bool m_dimmed = false;
     std::array<uint8_t, DATA_BYTES> m_data{};
     std::array<std::array<int, 256>, LEVEL_TABLES> m_level_tables{};
     std::unique_ptr<tcSpectrumDragger> m_spectrum;

@@ -300,6 +300,17 @@ void tcGuiMeter::paint(QPainter &p)
         }
         p.restore();
     }
+    if (m_dimmed)
+        p.fillRect(QRect(m_x, m_y, m_w, m_h), QColor::fromRgba(kDimVeil));
+}
+
+void tcGuiMeter::set_dimmed(bool dimmed)
+{
+    if (m_dimmed == dimmed)
+        return;
+    m_dimmed = dimmed;
+    if (m_visible)
+        repaint();
 }
 
 void tcGuiMeter::set_levels(std::span<const uint8_t> levels, std::span<const uint8_t> peaks,

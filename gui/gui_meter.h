@@ -47,6 +47,10 @@ public:
     void set_levels(std::span<const uint8_t> levels, std::span<const uint8_t> peaks, std::span<const bool> overs);
     void set_style(int style, bool clip, int channels);
     void set_active(int channel, bool active);
+    // Stale readings: the last picture stays, greyed, until cleared. Repaints the
+    // whole meter when it changes.
+    void set_dimmed(bool dimmed);
+    bool dimmed() const { return m_dimmed; }
 
     // The style code of a skin word ("VU30" ...), -1 for another word.
     static int style_from_word(const char *word);
@@ -73,6 +77,7 @@ public:
     std::array<uint8_t, MAX_CHANNELS> m_level{0, 0};
     std::array<uint8_t, MAX_CHANNELS> m_peak{0, 0};
     std::array<bool, MAX_CHANNELS> m_over{false, false};
+    bool m_dimmed = false;
     int m_bar_w = 8, m_bar_h = 200;  // one frame of the bar image
     int m_lamp_w = 0, m_lamp_h = 0;  // one frame of the lamp image
     tcGuiImage *m_bar_image = nullptr;

@@ -15,6 +15,10 @@ class tcBench;
 class tcBenchMaster;
 class tcGuiImage;
 
+// ARGB veil laid over readings that have gone stale (meters, spectrum): the last
+// picture stays visible, greyed and darkened.
+inline constexpr uint32_t kDimVeil = 0xB0505050;
+
 // Toolkit string: every skin id. Equal when length and character-sum hash
 // agree and the bytes compare equal (case-sensitive).
 class tcString

@@ -1,6 +1,6 @@
 #include "tcskindlg.h"
 
-#include "skinarchive.h"
+#include "gui/archive/skinarchive.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -657,6 +657,16 @@ static void handlePresetEntries(const tcLinkModels &m, std::span<const uint8_t> 
         m.events->summaryChanged();
 }
 
+std::optional<uint16_t> decodeLoginResult(std::span<const uint8_t> f)
+{
+    if (frameCode(f) != uint16_t(tcMsgCode::LOGIN) || f.size() < 8)
+        return std::nullopt;
+    const uint16_t result = getU16(f.data() + 6);
+    if (result != kLoginAccepted && result != kLoginRejected)
+        return std::nullopt;
+    return result;
+}
+
 void dispatchMessage(const tcLinkModels &m, std::span<const uint8_t> f)
 {
     switch (tcMsgCode(frameCode(f))) {
@@ -703,11 +713,8 @@ void dispatchMessage(const tcLinkModels &m, std::span<const uint8_t> f)
             m.events->flashReply(*r);
         break;
     case tcMsgCode::LOGIN:
-        if (f.size() >= 8 && m.events) {
-            const uint16_t result = getU16(f.data() + 6);
-            if (result == kLoginAccepted || result == kLoginRejected)
-                m.events->loginResult(result);
-        }
+        if (const auto result = decodeLoginResult(f); result && m.events)
+            m.events->loginResult(*result);
         break;
     default:
         break;

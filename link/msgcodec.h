@@ -5,6 +5,9 @@
 // Threads: assembleBytes/dispatchMessage run on the link's receive thread; the
 // builders and send* helpers run on the caller's thread (the GUI thread).
 
+#include "common/byteorder.h"
+#include "model/modeltypes.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -86,28 +89,8 @@ inline constexpr std::size_t kFlashDataMax = 1024;
 inline constexpr std::size_t kPresetSlots = 132;
 inline constexpr uint8_t kLivePresetIndex = 255;  // PARAM_VALUES index of the live settings
 
-inline constexpr uint16_t kLoginAccepted = 2;
-inline constexpr uint16_t kLoginRejected = 3;
-
 // ---- Little-endian helpers ---------------------------------------------------
 
-inline uint16_t getU16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t getU32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void putU16(uint8_t *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void putU32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 float getF32(const uint8_t *p);
 void putF32(uint8_t *p, float v);
 
@@ -331,6 +314,10 @@ struct tcFlashBlock
 };
 std::optional<tcFlashBlock> decodeFlashBlock(std::span<const uint8_t> frame);
 
+// The processor's LOGIN answer: 2 (accepted) or 3 (refused); nullopt for any other
+// frame or result.
+std::optional<uint16_t> decodeLoginResult(std::span<const uint8_t> frame);
+
 // Name field (8 bytes) as a string view up to the first NUL.
 std::string_view nameField(const uint8_t *p);
 
@@ -364,7 +351,7 @@ public:
     // A PRESET_ENTRIES record for `index` arrived (the pusher is done if it waits for it).
     virtual void presetEntryArrived(int) {}
     // The transport's status changed (0 closed, 1 up, 2 connecting, 3 destroyed); called
-    // by tcControlLink after it has reset its assembler. Codes 1, 2 and most 0s come on
+    // by rn38::LinkSession after it has reset its assembler. Codes 1, 2 and most 0s come on
     // the receive thread, 3 and a 0 after a failed send on the sending thread.
     virtual void linkStatus(int) {}
 };

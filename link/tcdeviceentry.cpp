@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "devlog.h"
 
 Q_LOGGING_CATEGORY(lcLinkDev, "rn38.link", QtWarningMsg)

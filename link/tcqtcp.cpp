@@ -75,6 +75,15 @@ void tcQTcp::threadBody()
                 setPriority(QThread::HighestPriority);
                 break;
             }
+            if (m_callbacks.retryDelayMs) {
+                const int delay = m_callbacks.retryDelayMs(m_callbacks.context);
+                if (delay > 0)
+                    waitFor(-1, 0, delay);  // only the wake-up ends it early
+                if (m_closing.load(std::memory_order_acquire)) {
+                    setPriority(QThread::HighestPriority);
+                    break;
+                }
+            }
             if (open()) {
                 m_connected.store(1, std::memory_order_release);
                 status(TCP_STATUS_UP);

@@ -24,12 +24,15 @@ enum : int {
     TCP_STATUS_DESTROYED = 3,  // the transport is being destroyed (its thread has ended)
 };
 
-// Copied in at creation; either function may be null.
+// Copied in at creation; any function may be null.
 struct tcQTcpCallbacks
 {
     void *context = nullptr;
     void (*onData)(void *context, const uint8_t *bytes, int count) = nullptr;
     void (*onStatus)(void *context, int status) = nullptr;
+    // Receive thread, before every connection attempt: milliseconds to wait first (the
+    // wait ends early when the transport is destroyed). Null or 0: at once.
+    int (*retryDelayMs)(void *context) = nullptr;
 };
 
 class tcQTcp;

@@ -1,6 +1,8 @@
 // Binding tables of the ten control groups of the processor screen.
 #include "bindings.h"
 
+#include "model/modeltypes.h"
+
 #include <array>
 
 namespace {
@@ -21,15 +23,6 @@ constexpr tcBinding global(uint32_t tag, const char *id, uint8_t kind, uint16_t 
 #define KNOB_PAIR(ktag, kid, dtag, did, pid) \
     param(ktag, kid, BK_KNOB, pid), param(dtag, did, BK_DISPLAY, pid)
 
-// Global ids used here.
-constexpr uint16_t G_OSCOPE = 1006;
-constexpr uint16_t G_MAP_STRM = 1007;
-constexpr uint16_t G_INFOLLOW = 2000;
-constexpr uint16_t G_SAMPRATE = 3000;
-constexpr uint16_t G_BYPASS_A = 5000;
-constexpr uint16_t G_DELAY = 5002;
-constexpr uint16_t G_DELYFEED = 5003;
-constexpr uint16_t G_AES_MONO = 5004;
 
 constexpr auto kMain = std::to_array<tcBinding>({
     none(1001, "SYS_ABOUT", BK_BUTTON),
@@ -38,7 +31,7 @@ constexpr auto kMain = std::to_array<tcBinding>({
     none(1004, "STAT_ONLINE", BK_DISPLAY),
     none(1005, "STAT_MAP", BK_DISPLAY),
     none(1006, "STAT_PRESET", BK_DISPLAY),
-    global(1007, "GRAPH", BK_APGRAPH, G_MAP_STRM),
+    global(1007, "GRAPH", BK_APGRAPH, GID_MAP_STRM),
     none(1009, "METER_IN_RANGE", BK_CHECKBOX),
     none(1011, "METER_IN", BK_METER),
     none(1013, "METER_XD", BK_METER),
@@ -58,22 +51,22 @@ constexpr auto kMain = std::to_array<tcBinding>({
     none(1030, "FLOW_SYSTEM", BK_BUTTON, 0),
     none(1032, "CHAN_AB", BK_BUTTON),
     none(1033, "CHAN_LR", BK_BUTTON),
-    global(1034, "GRAPH_INPUT", BK_BUTTON, G_MAP_STRM, 0),
+    global(1034, "GRAPH_INPUT", BK_BUTTON, GID_MAP_STRM, 0),
     none(1035, "GRAPH_COMP", BK_BUTTON, 0),
     none(1036, "GRAPH_MBLIM", BK_BUTTON, 0),
     none(1037, "GRAPH_AGC", BK_BUTTON, 1),
     none(1038, "GRAPH_BOTH", BK_BUTTON, 2),
-    global(1039, "GRAPH_OUTPUT", BK_BUTTON, G_MAP_STRM, 1),
+    global(1039, "GRAPH_OUTPUT", BK_BUTTON, GID_MAP_STRM, 1),
     none(1048, "GRAPH_VIEW_AUDIO", BK_CHECKBOX, 1),
     none(1049, "GRAPH_VIEW_GR", BK_CHECKBOX, 2),
     none(1050, "GRAPH_VIEW_CNTRLS", BK_CHECKBOX, 0),
-    global(1051, "GRAPH_VIEW_OSCOPE", BK_CHECKBOX, G_OSCOPE),
+    global(1051, "GRAPH_VIEW_OSCOPE", BK_CHECKBOX, GID_OSCOPE),
     none(1040, "SAVE", BK_BUTTON),
     none(1041, "TAKE", BK_BUTTON),
     none(1042, "PRESETS", BK_BUTTON),
     none(1043, "DEVICES", BK_BUTTON),
     none(1044, "ONLINE", BK_CHECKBOX),
-    global(1045, "BYPASS", BK_BUTTON, G_BYPASS_A),
+    global(1045, "BYPASS", BK_BUTTON, GID_BYPASS_A),
     none(1046, "QSAVE", BK_BUTTON),
     none(1047, "COMPARE", BK_BUTTON),
     none(1052, "AES_VALID", BK_LAMP),
@@ -87,11 +80,11 @@ constexpr auto kInput = std::to_array<tcBinding>({
     param(2002, "INPUT_SRC", BK_RADIOGROUP, 2000),
     param(2004, "INPUT_SRC_LINE", BK_RADIOITEM, 2000, 1),
     param(2005, "INPUT_SRC_AES", BK_RADIOITEM, 2000, 2),
-    global(2023, "SAMPLE_RATE", BK_RADIOGROUP, G_SAMPRATE),
-    global(2024, "SAMPLE_RATE_44", BK_RADIOITEM, G_SAMPRATE, 0),
-    global(2025, "SAMPLE_RATE_48", BK_RADIOITEM, G_SAMPRATE, 1),
-    global(2026, "SAMPLE_RATE_A44", BK_RADIOITEM, G_SAMPRATE, 2),
-    global(2027, "SAMPLE_RATE_A48", BK_RADIOITEM, G_SAMPRATE, 3),
+    global(2023, "SAMPLE_RATE", BK_RADIOGROUP, GID_SAMPRATE),
+    global(2024, "SAMPLE_RATE_44", BK_RADIOITEM, GID_SAMPRATE, 0),
+    global(2025, "SAMPLE_RATE_48", BK_RADIOITEM, GID_SAMPRATE, 1),
+    global(2026, "SAMPLE_RATE_A44", BK_RADIOITEM, GID_SAMPRATE, 2),
+    global(2027, "SAMPLE_RATE_A48", BK_RADIOITEM, GID_SAMPRATE, 3),
     param(2028, "MODE", BK_RADIOGROUP, 1000),
     param(2029, "MODE_DUALMONO", BK_RADIOITEM, 1000, 0),
     param(2030, "MODE_STEREO", BK_RADIOITEM, 1000, 1),
@@ -266,17 +259,17 @@ constexpr auto kOutput = std::to_array<tcBinding>({
     param(8028, "OUT_FILT_4K", BK_RADIOITEM, 9005, 3),
     param(8029, "OUT_MSLR", BK_CHECKBOX, 9007),
     none(8030, "FM_DELAY_GROUP", BK_LABEL),
-    global(8031, "FM_DELAY_C_KNOB", BK_KNOB, G_DELAY, 500),
-    global(8032, "FM_DELAY_F_KNOB", BK_KNOB, G_DELAY, 1),
-    global(8033, "FM_DELAY_DSPY", BK_DISPLAY, G_DELAY),
-    global(8034, "FM_DELAY_UNPROC", BK_CHECKBOX, G_DELYFEED),
+    global(8031, "FM_DELAY_C_KNOB", BK_KNOB, GID_DELAY, 500),
+    global(8032, "FM_DELAY_F_KNOB", BK_KNOB, GID_DELAY, 1),
+    global(8033, "FM_DELAY_DSPY", BK_DISPLAY, GID_DELAY),
+    global(8034, "FM_DELAY_UNPROC", BK_CHECKBOX, GID_DELYFEED),
 });
 
 constexpr auto kSystem = std::to_array<tcBinding>({
     none(9000, "SYS_BKGRND", BK_IMAGE),
     none(9001, "SYS_LABEL", BK_LABEL),
-    global(9004, "INPUT_FOLLOW", BK_CHECKBOX, G_INFOLLOW),
-    global(9006, "AES_OUT_MONO", BK_CHECKBOX, G_AES_MONO),
+    global(9004, "INPUT_FOLLOW", BK_CHECKBOX, GID_INFOLLOW),
+    global(9006, "AES_OUT_MONO", BK_CHECKBOX, GID_AES_MONO),
     none(9002, "PASSWORDS", BK_BUTTON),
     none(9003, "FP_PASSWORD", BK_BUTTON),
     none(9005, "SKIN", BK_BUTTON),

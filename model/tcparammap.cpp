@@ -1,6 +1,8 @@
 // Parameter map.
 #include "tcparammap.h"
 
+#include "common/byteorder.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -68,19 +70,12 @@ const char *boolText(uint16_t id, bool on) {
   return on ? "In" : "Out";
 }
 
-// Little-endian byte writers for the summaries.
-inline uint8_t *putU32(uint8_t *p, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 4);
-  } else {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-  }
+// Summary writers: one little-endian word each, returning the next position.
+inline uint8_t *writeU32(uint8_t *p, uint32_t v) {
+  putU32(p, v);
   return p + 4;
 }
-inline uint8_t *putF32(uint8_t *p, float f) { return putU32(p, std::bit_cast<uint32_t>(f)); }
+inline uint8_t *writeF32(uint8_t *p, float f) { return writeU32(p, std::bit_cast<uint32_t>(f)); }
 
 }  // namespace
 
@@ -573,10 +568,10 @@ void tcParamMap::settingsCrc(uint32_t &crc, uint32_t &count) const {
       const MAP_TYPE *e = m_entries[static_cast<std::size_t>(slotOf(static_cast<int>(i), static_cast<uint16_t>(ch)))].get();
       switch (row.kind) {
       case KIND_FLOAT:
-        p = putF32(p, static_cast<const MAP_FLOAT *>(e)->getValue());
+        p = writeF32(p, static_cast<const MAP_FLOAT *>(e)->getValue());
         break;
       case KIND_INT:
-        p = putU32(p, static_cast<const MAP_INT *>(e)->getValue());
+        p = writeU32(p, static_cast<const MAP_INT *>(e)->getValue());
         break;
       default:
         *p++ = static_cast<const MAP_BOOL *>(e)->getValue() ? 1 : 0;
@@ -592,13 +587,13 @@ void tcParamMap::settingsCrc(uint32_t &crc, uint32_t &count) const {
 void tcParamMap::inputCrc(uint32_t &crc, uint32_t &count) const {
   uint8_t buf[9 * 4];
   uint8_t *p = buf;
-  p = putU32(p, static_cast<uint32_t>(getInt(PID_INPUT_SOURCE, 0)));
-  p = putU32(p, static_cast<uint32_t>(getInt(PID_INPUT_SOURCE, 1)));
-  p = putF32(p, getFloat(PID_INPUT_AES_GAIN, 0));
-  p = putF32(p, getFloat(PID_INPUT_AES_GAIN, 1));
-  p = putF32(p, getFloat(PID_INPUT_LINE_GAIN, 0));
-  p = putF32(p, getFloat(PID_INPUT_LINE_GAIN, 1));
-  p = putF32(p, getFloat(PID_INPUT_GAIN_OFFSET, 0));
+  p = writeU32(p, static_cast<uint32_t>(getInt(PID_INPUT_SOURCE, 0)));
+  p = writeU32(p, static_cast<uint32_t>(getInt(PID_INPUT_SOURCE, 1)));
+  p = writeF32(p, getFloat(PID_INPUT_AES_GAIN, 0));
+  p = writeF32(p, getFloat(PID_INPUT_AES_GAIN, 1));
+  p = writeF32(p, getFloat(PID_INPUT_LINE_GAIN, 0));
+  p = writeF32(p, getFloat(PID_INPUT_LINE_GAIN, 1));
+  p = writeF32(p, getFloat(PID_INPUT_GAIN_OFFSET, 0));
   crc = static_cast<uint32_t>(::crc32(0L, buf, static_cast<uInt>(p - buf)));
   count = 9;
 }

@@ -60,6 +60,9 @@ int main(int argc, char **argv)
     const QCommandLineOption dropAfter("drop-after", "Fault: close a connection after N received messages.", "n", "0");
     const QCommandLineOption stallFlash("stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.",
                                         "n", "-1");
+    const QCommandLineOption freezeAfter("freeze-after", "Fault: hang after answering N messages on one connection "
+                                                         "(0: from the start): answer nothing and stream no meters, "
+                                                         "but keep every connection open.", "n", "-1");
     const QCommandLineOption alterStore("alter-store", "Fault: move parameter ID one step (channel A) in every "
                                                        "preset stored, while echoing the CRCs sent.", "id", "0");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
@@ -79,8 +82,8 @@ int main(int argc, char **argv)
                                  "00:50:C2:38:00:01");
     const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
     p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
-                  alterStore, garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen, mac,
-                  bootTries});
+                  freezeAfter, alterStore, garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen,
+                  mac, bootTries});
     p.process(app);
 
     // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
@@ -120,6 +123,7 @@ int main(int argc, char **argv)
     o.refuseLogin = p.isSet(refuse);
     o.dropAfter = p.value(dropAfter).toInt();
     o.stallFlash = p.value(stallFlash).toInt();
+    o.freezeAfter = p.value(freezeAfter).toInt();
     o.garbage = p.isSet(garbage);
     o.chunk = p.value(chunk).toInt();
     o.alterStore = p.value(alterStore).toInt();

@@ -71,7 +71,7 @@ struct tcSimServer::Session
 
 tcSimServer::tcSimServer(const tcSimOptions &options, QObject *parent)
     : QObject(parent), m_opt(options), m_state(options.password.toStdString(), options.fullTable, options.seed),
-      m_meters(options.seed), m_rng(options.seed)
+      m_meters(options.seed), m_rng(options.seed), m_frozen(options.freezeAfter == 0)
 {
     m_started.start();
     m_meterTimer.setInterval(100);
@@ -138,7 +138,7 @@ void tcSimServer::onNewConnection()
         // Queued with the socket as context: dropped if the session is already gone.
         connect(sock, &QTcpSocket::disconnected, this, [this, sock] { onDisconnected(sock); }, Qt::QueuedConnection);
         log("connection from %s", qPrintable(raw->peerText));
-        if (m_opt.noLogin) {
+        if (m_opt.noLogin && !m_frozen) {
             raw->loggedIn = true;
             sendState(*raw);
         }
@@ -189,9 +189,18 @@ void tcSimServer::dispatchThunk(void *context, std::span<const uint8_t> frame)
     auto *s = static_cast<Session *>(context);
     if (s->dropping)
         return;
-    s->owner->handle(*s, frame);
-    if (s->owner->m_opt.dropAfter > 0 && s->received >= s->owner->m_opt.dropAfter)
+    tcSimServer *self = s->owner;
+    if (self->m_frozen)
+        return;
+    self->handle(*s, frame);
+    if (self->m_opt.dropAfter > 0 && s->received >= self->m_opt.dropAfter)
         s->dropping = true;
+    if (self->m_opt.freezeAfter > 0 && s->received >= self->m_opt.freezeAfter) {
+        self->log("freezing after %d messages: no answers, no meters", s->received);
+        self->m_frozen = true;
+        self->m_meterTimer.stop();
+        self->m_wiggleTimer.stop();
+    }
 }
 
 void tcSimServer::broadcast(const Session *except, std::span<const uint8_t> frame)
@@ -377,7 +386,7 @@ void tcSimServer::handle(Session &s, std::span<const uint8_t> f)
             s.meterPort = getU16(f.data() + 6);
             s.stream = f[8];
             s.meters = true;
-            if (!m_meterTimer.isActive())
+            if (!m_meterTimer.isActive() && !m_frozen)
                 m_meterTimer.start();
             log("  meters to %s:%u stream %u", qPrintable(s.sock->peerAddress().toString()), unsigned(s.meterPort),
                 unsigned(s.stream));
@@ -398,6 +407,8 @@ void tcSimServer::handleFlash(Session &s, std::span<const uint8_t> f)
         return;
     // Late replies look their session up again: it may have gone meanwhile.
     auto reply = [this, sock = s.sock](uint16_t n, uint16_t c, uint16_t status, const char *text) {
+        if (m_frozen)
+            return;
         if (Session *x = find(sock)) {
             auto r = buildFlashReply(n, c, status, text);
             sendMessage(x->sender.get(), r);
@@ -435,6 +446,8 @@ void tcSimServer::handleFlash(Session &s, std::span<const uint8_t> f)
 
 void tcSimServer::meterTick()
 {
+    if (m_frozen)
+        return;
     std::array<uint8_t, tcSimMeters::kPacketSize> packet;
     bool made = false;
     for (auto &s : m_sessions) {
@@ -459,6 +472,8 @@ void tcSimServer::meterTick()
 
 void tcSimServer::wiggleTick()
 {
+    if (m_frozen)
+        return;
     // A small move of one float parameter, as a knob turned on the front panel.
     static std::vector<uint16_t> floats;
     if (floats.empty())

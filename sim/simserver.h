@@ -38,6 +38,11 @@ struct tcSimOptions
     int stallFlash = -1;          // no reply to this block number; 0: no final "done"
     bool garbage = false;         // junk bytes between frames
     int chunk = 0;                // split what is sent into writes of this many bytes
+    // After this many messages received on one connection the whole processor hangs:
+    // it answers nothing and streams no meters, on every connection, old or new, but
+    // keeps the sockets open and still accepts connections. 0: hung from the start;
+    // negative: never.
+    int freezeAfter = -1;
     int alterStore = 0;           // parameter id moved one step (channel A) in every stored preset
     // Programme faults, in seconds from the start (negative: never).
     double silenceAfter = -1;     // every level falls to the bottom of the meter scale
@@ -83,4 +88,5 @@ private:
     QElapsedTimer m_started;  // the programme faults count from here
     std::vector<std::unique_ptr<Session>> m_sessions;
     std::mt19937 m_rng;
+    bool m_frozen = false;
 };

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/atomicfile.h"
+#include "common/atomicfile.h"
 #include "model/tcparammap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/atomicfile.h"
+#include "common/atomicfile.h"
 #include "presetfile.h"
 
 QString presetOrderPath(const QString &folder)

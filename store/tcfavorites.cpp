@@ -1,7 +1,8 @@
 #include "tcfavorites.h"
 
-#include "app/atomicfile.h"
-#include "app/tcinifile.h"
+#include "common/atomicfile.h"
+#include "common/byteorder.h"
+#include "common/tcinifile.h"
 #include "model/tcparammap.h"
 #include "presetfile.h"
 #include "presetorder.h"
@@ -25,26 +26,16 @@ QString cleanAbs(const QString &path)
 
 void putLe16(QByteArray &b, quint16 v)
 {
-    b.append(char(v & 0xFF));
-    b.append(char(v >> 8));
+    char w[2];
+    putU16(w, v);
+    b.append(w, 2);
 }
 
 void putLe32(QByteArray &b, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-}
-
-quint32 le32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
-}
-
-quint16 le16(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint16(u[0] | (u[1] << 8));
+    char w[4];
+    putU32(w, v);
+    b.append(w, 4);
 }
 
 void invert(QByteArray &b)
@@ -299,15 +290,15 @@ tcFavorites::InstallResult tcFavorites::unpackPackage(const QString &pkgFile, co
     if (!in.open(QIODevice::ReadOnly))
         return InstallResult::Failed;
     const QByteArray header = in.read(kPackageHeaderSize);
-    if (header.size() < kPackageHeaderSize || le32(header.constData()) != kPackageMagic)
+    if (header.size() < kPackageHeaderSize || getU32(header.constData()) != kPackageMagic)
         return InstallResult::NotAPackage;
 
     while (!in.atEnd()) {
         const QByteArray head = in.read(kRecordHeadSize);
-        if (head.size() < kRecordHeadSize || le16(head.constData()) != kRecordMagic)
+        if (head.size() < kRecordHeadSize || getU16(head.constData()) != kRecordMagic)
             return InstallResult::Failed;
-        const int nameLength = le16(head.constData() + 2);
-        const quint32 dataLength = le32(head.constData() + 4);
+        const int nameLength = getU16(head.constData() + 2);
+        const quint32 dataLength = getU32(head.constData() + 4);
         if (nameLength >= kMaxRecordName)
             return InstallResult::Failed;
         const QByteArray rawName = in.read(nameLength);

@@ -1,24 +1,10 @@
 #include "tcpresettable.h"
 
+#include "common/byteorder.h"
+
 #include <cstring>
 
 namespace {
-
-uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void wr16(uint8_t *p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void wr32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 // Byte offsets inside one 36-byte preset record.
 enum : std::size_t {
@@ -49,14 +35,14 @@ int tcPresetTable::fromRecord(Record b, tcPresetEntry &e)
     std::memcpy(e.name, b.data() + kOffName, tcPresetEntry::kNameSize);
     e.used = b[kOffUsed];
     e.lock = b[kOffLock];
-    e.settingsCrc = rd32(b.data() + kOffSettingsCrc);
-    e.inputCrc = rd32(b.data() + kOffInputCrc);
-    e.extraB = rd32(b.data() + kOffExtraB);
-    e.extraA = rd32(b.data() + kOffExtraA);
-    e.settingsCount = rd16(b.data() + kOffSettingsCount);
-    e.inputCount = rd16(b.data() + kOffInputCount);
-    e.extraC = rd16(b.data() + kOffExtraC);
-    e.extraD = rd16(b.data() + kOffExtraD);
+    e.settingsCrc = getU32(b.data() + kOffSettingsCrc);
+    e.inputCrc = getU32(b.data() + kOffInputCrc);
+    e.extraB = getU32(b.data() + kOffExtraB);
+    e.extraA = getU32(b.data() + kOffExtraA);
+    e.settingsCount = getU16(b.data() + kOffSettingsCount);
+    e.inputCount = getU16(b.data() + kOffInputCount);
+    e.extraC = getU16(b.data() + kOffExtraC);
+    e.extraD = getU16(b.data() + kOffExtraD);
     return b[kOffIndex];
 }
 
@@ -67,14 +53,14 @@ void tcPresetTable::toRecord(const tcPresetEntry &e, int index, RecordOut b)
     std::memcpy(b.data() + kOffName, e.name, tcPresetEntry::kNameSize);
     b[kOffUsed] = e.used;
     b[kOffLock] = e.lock;
-    wr32(b.data() + kOffSettingsCrc, e.settingsCrc);
-    wr32(b.data() + kOffInputCrc, e.inputCrc);
-    wr32(b.data() + kOffExtraB, e.extraB);
-    wr32(b.data() + kOffExtraA, e.extraA);
-    wr16(b.data() + kOffSettingsCount, e.settingsCount);
-    wr16(b.data() + kOffInputCount, e.inputCount);
-    wr16(b.data() + kOffExtraC, e.extraC);
-    wr16(b.data() + kOffExtraD, e.extraD);
+    putU32(b.data() + kOffSettingsCrc, e.settingsCrc);
+    putU32(b.data() + kOffInputCrc, e.inputCrc);
+    putU32(b.data() + kOffExtraB, e.extraB);
+    putU32(b.data() + kOffExtraA, e.extraA);
+    putU16(b.data() + kOffSettingsCount, e.settingsCount);
+    putU16(b.data() + kOffInputCount, e.inputCount);
+    putU16(b.data() + kOffExtraC, e.extraC);
+    putU16(b.data() + kOffExtraD, e.extraD);
 }
 
 int tcPresetTable::applyRecord(Record bytes)

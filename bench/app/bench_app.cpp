@@ -2,12 +2,12 @@
 // memory, knob move to PARAM_VALUES on the wire, and the CPU it takes online
 // with meters streaming at 100 % and 200 % (against rn38-sim on loopback).
 #include "app/px7widget.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "gui/gui_knob.h"
 #include "link/msgcodec.h"
 #include "model/tcparammap.h"
 
-#include "../../tests/link/simprocess.h"
+#include "tests/common/simprocess.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // Curve editor benchmarks on a 560-pixel plot: recomputing the four EQ bands and their
 // sum (formulas alone, and the editor with its plot points), and one drag step of the
 // filter's HPF handle from the mouse event to the repainted plot.
-#include "curvemath.h"
-#include "tcfildragger.h"
-#include "tcgroups.h"
-#include "tcpeqdragger.h"
-#include "tcpx7bench.h"
+#include "model/gui/curvemath.h"
+#include "model/gui/tcfildragger.h"
+#include "model/gui/tcgroups.h"
+#include "model/gui/tcpeqdragger.h"
+#include "model/gui/tcpx7bench.h"
 
-#include "tcglobalmap.h"
-#include "tcparammap.h"
+#include "model/tcglobalmap.h"
+#include "model/tcparammap.h"
 
 #include "gui/gui_apgraph.h"
 #include "gui/tczuzadwidget.h"

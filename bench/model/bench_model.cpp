@@ -1,6 +1,6 @@
 // Benchmarks of the pure model: the settings summary (target <= 5 us per map)
 // and the value-to-position search (target <= 30 ns per call).
-#include "tcparammap.h"
+#include "model/tcparammap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Preset file costs: read one file (target 50 us), write one (target 100 us without the
 // flush to disk: measured on a RAM file system, where the flush costs nothing), and the
 // same write on the build folder's disk with its flush, for reference.
-#include "presetfile.h"
-#include "tcpresetentry.h"
+#include "store/presetfile.h"
+#include "store/tcpresetentry.h"
 
 #include "model/tcparammap.h"
 

@@ -6,13 +6,13 @@
 #include "tcpresetdialogs.h"
 #include "tcpresetviewdlgs.h"
 
-#include "model/presetprint.h"
+#include "model/print/presetprint.h"
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "store/presetfile.h"
 #include "store/presetorder.h"
 #include "store/tcfavorites.h"
-#include "store/tcpresetgrabber.h"
+#include "link/tcpresetgrabber.h"
 #include "store/tcpresettable.h"
 
 #include <QAction>
@@ -36,10 +36,43 @@ namespace {
 
 const QString kDragText = QString::fromLatin1(kPresetDragText);
 
-QString commandKey(const QString &text)
+using C = tcPresetCommand;
+
+struct tcPresetCommandRow
 {
-    return text.section(QLatin1Char('\t'), 0, 0);
+    C command;
+    const char *text;
+    const char *shortcut; // empty: none
+};
+
+constexpr std::array<tcPresetCommandRow, std::size_t(C::Count)> kPresetCommands = {{
+    {C::Save, "Save", "Ctrl+S"},
+    {C::Take, "Take", "Ctrl+T"},
+    {C::Copy, "Copy", "Ctrl+C"},
+    {C::Paste, "Paste", "Ctrl+V"},
+    {C::Delete, "Delete", "Del"},
+    {C::Rename, "Rename...", ""},
+    {C::Lock, "Lock Preset", ""},
+    {C::Unlock, "Un-Lock Preset", ""},
+    {C::FactoryLock, "Factory Lock Preset", ""},
+    {C::Settings, "Settings...", ""},
+    {C::Diff, "Diff...", ""},
+    {C::Print, "Print...", ""},
+    {C::NewFolder, "New Folder...", ""},
+    {C::InstallPackage, "Install Preset Package...", ""},
+    {C::BuildPackage, "Build Preset Package...", ""},
+    {C::SortUp, "Sort Up", "Ctrl+U"},
+    {C::SortDown, "Sort Down", "Ctrl+D"},
+}};
+
+constexpr bool rowsInOrder()
+{
+    for (std::size_t i = 0; i < kPresetCommands.size(); ++i)
+        if (std::size_t(kPresetCommands[i].command) != i)
+            return false;
+    return true;
 }
+static_assert(rowsInOrder(), "kPresetCommands rows follow tcPresetCommand");
 
 void warn(QWidget *w, const QString &title, const QString &text)
 {
@@ -68,22 +101,22 @@ void showDiff(QWidget *parent, const tcPresetContext &ctx, const QString &label,
     presetdlg::exec(dlg);
 }
 
-// Adds `list`'s commands to `menu` in order: an empty name adds a separator, a command
-// the list does not have is left out.
-void addCommands(QMenu *menu, const tcPDlgListBox *list, std::initializer_list<const char *> names)
+// Adds `list`'s commands to `menu` in order: Separator adds a separator, a command the
+// list does not have is left out.
+void addCommands(QMenu *menu, const tcPDlgListBox *list, std::initializer_list<C> commands)
 {
-    for (const char *n : names) {
-        if (!*n)
+    for (C c : commands) {
+        if (c == C::Separator)
             menu->addSeparator();
-        else if (QAction *a = list->command(QString::fromLatin1(n)))
+        else if (QAction *a = list->command(c))
             menu->addAction(a);
     }
 }
 
-// Enables or disables `list`'s command `name` when it has one.
-void enableCommand(const tcPDlgListBox *list, const char *name, bool enabled)
+// Enables or disables `list`'s command `c` when it has one.
+void enableCommand(const tcPDlgListBox *list, C c, bool enabled)
 {
-    if (QAction *a = list->command(QString::fromLatin1(name)))
+    if (QAction *a = list->command(c))
         a->setEnabled(enabled);
 }
 
@@ -168,29 +201,38 @@ tcPDlgListBox::tcPDlgListBox(CPresetsDlg *dlg, QWidget *parent, bool online)
     m_context = new QMenu(this);
 }
 
-QAction *tcPDlgListBox::command(const QString &name) const
+const char *presetCommandText(tcPresetCommand c)
 {
-    const auto it = m_commands.find(name);
-    return it == m_commands.end() ? nullptr : it->second;
+    return c < C::Count ? kPresetCommands[std::size_t(c)].text : "";
 }
 
-QAction *tcPDlgListBox::addCommand(const QString &text, std::function<void()> fn)
+QAction *tcPDlgListBox::command(tcPresetCommand c) const
 {
-    auto *a = new QAction(text, this);
-    const QString shortcut = text.section(QLatin1Char('\t'), 1);
+    return c < C::Count ? m_commands[std::size_t(c)] : nullptr;
+}
+
+QAction *tcPDlgListBox::command(const QString &text) const
+{
+    for (const tcPresetCommandRow &row : kPresetCommands)
+        if (text == QLatin1String(row.text))
+            return command(row.command);
+    return nullptr;
+}
+
+QAction *tcPDlgListBox::addCommand(tcPresetCommand c, std::function<void()> fn)
+{
+    const tcPresetCommandRow &row = kPresetCommands[std::size_t(c)];
+    auto *a = new QAction(QLatin1String(row.text), this);
+    const QLatin1String shortcut(row.shortcut);
     if (!shortcut.isEmpty()) {
+        a->setText(a->text() + QLatin1Char('\t') + shortcut);
         a->setShortcut(shortcut == QLatin1String("Del") ? QKeySequence(Qt::Key_Delete) : QKeySequence(shortcut));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
     connect(a, &QAction::triggered, this, [fn = std::move(fn)] { fn(); });
-    m_commands[commandKey(text)] = a;
+    m_commands[std::size_t(c)] = a;
     return a;
-}
-
-QAction *tcPDlgListBox::addCommand(const QString &text, void (tcPDlgListBox::*slot)())
-{
-    return addCommand(text, [this, slot] { (this->*slot)(); });
 }
 
 void tcPDlgListBox::prepareDrag()
@@ -319,39 +361,36 @@ tcPDlgArcBox::tcPDlgArcBox(CPresetsDlg *dlg, QWidget *parent, bool online) : tcP
     setToolTip(QStringLiteral("Presets in the processor."));
     setEnabled(online);
 
-    auto cmd = [this](const char *text, void (tcPDlgArcBox::*slot)()) {
-        return addCommand(QString::fromLatin1(text), [this, slot] { (this->*slot)(); });
-    };
-    cmd("Save\tCtrl+S", &tcPDlgArcBox::slot_save);
-    cmd("Take\tCtrl+T", &tcPDlgArcBox::slot_take);
-    addCommand(QStringLiteral("Copy\tCtrl+C"), [this] {
+    auto cmd = [this](C c, void (tcPDlgArcBox::*slot)()) { return addCommand(c, [this, slot] { (this->*slot)(); }); };
+    cmd(C::Save, &tcPDlgArcBox::slot_save);
+    cmd(C::Take, &tcPDlgArcBox::slot_take);
+    addCommand(C::Copy, [this] {
         slot_copy(m_dlg->copyClip());
         m_dlg->updateAll();
     });
-    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
-    cmd("Delete\tDel", &tcPDlgArcBox::slot_delete);
-    cmd("Rename...", &tcPDlgArcBox::slot_rename);
-    cmd("Lock Preset", &tcPDlgArcBox::slot_lock);
-    cmd("Un-Lock Preset", &tcPDlgArcBox::slot_unlock);
+    addCommand(C::Paste, [this] { slot_paste(m_dlg->copyClip()); });
+    cmd(C::Delete, &tcPDlgArcBox::slot_delete);
+    cmd(C::Rename, &tcPDlgArcBox::slot_rename);
+    cmd(C::Lock, &tcPDlgArcBox::slot_lock);
+    cmd(C::Unlock, &tcPDlgArcBox::slot_unlock);
     if (m_dlg->context().techLevel() != 0)
-        cmd("Factory Lock Preset", &tcPDlgArcBox::slot_factory_lock);
-    cmd("Settings...", &tcPDlgArcBox::slot_view);
-    cmd("Diff...", &tcPDlgArcBox::slot_diff);
-    cmd("Print...", &tcPDlgArcBox::slot_print);
+        cmd(C::FactoryLock, &tcPDlgArcBox::slot_factory_lock);
+    cmd(C::Settings, &tcPDlgArcBox::slot_view);
+    cmd(C::Diff, &tcPDlgArcBox::slot_diff);
+    cmd(C::Print, &tcPDlgArcBox::slot_print);
 
     // Context menu: the same commands, "Settings..." and "Diff..." in a "View" submenu.
-    addCommands(m_context, this, {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset",
-                                  "Un-Lock Preset", "Factory Lock Preset"});
-    addCommands(m_context->addMenu(QStringLiteral("View")), this, {"Settings...", "Diff..."});
-    addCommands(m_context, this, {"", "Print..."});
+    addCommands(m_context, this, {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock, C::Unlock, C::FactoryLock});
+    addCommands(m_context->addMenu(QStringLiteral("View")), this, {C::Settings, C::Diff});
+    addCommands(m_context, this, {C::Separator, C::Print});
 }
 
 void tcPDlgArcBox::buildMenuBar(QMenuBar *bar)
 {
-    addCommands(bar->addMenu(QStringLiteral("&File")), this, {"Save", "Take"});
+    addCommands(bar->addMenu(QStringLiteral("&File")), this, {C::Save, C::Take});
     addCommands(bar->addMenu(QStringLiteral("&Edit")), this,
-                {"Copy", "Paste", "", "Delete", "Rename...", "", "Lock Preset", "Un-Lock Preset", "Factory Lock Preset"});
-    addCommands(bar->addMenu(QStringLiteral("&View")), this, {"Settings...", "Diff...", "", "Print..."});
+                {C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock, C::Unlock, C::FactoryLock});
+    addCommands(bar->addMenu(QStringLiteral("&View")), this, {C::Settings, C::Diff, C::Separator, C::Print});
 }
 
 void tcPDlgArcBox::populate()
@@ -406,13 +445,13 @@ void tcPDlgArcBox::updateEnabled()
         if (ctx.table && !ctx.table->row(i).isOccupied())
             anyEmpty = true;
     const bool clip = m_dlg->copyClip().count() > 0;
-    auto set = [&](const char *name, bool enabled) { enableCommand(this, name, on && enabled); };
-    set("Save", n == 1);
-    set("Take", n == 1);
-    set("Paste", n == 1 && clip);
-    for (const char *name : {"Delete", "Rename...", "Lock Preset", "Factory Lock Preset", "Un-Lock Preset"})
+    auto set = [&](C c, bool enabled) { enableCommand(this, c, on && enabled); };
+    set(C::Save, n == 1);
+    set(C::Take, n == 1);
+    set(C::Paste, n == 1 && clip);
+    for (C name : {C::Delete, C::Rename, C::Lock, C::FactoryLock, C::Unlock})
         set(name, n >= 1);
-    for (const char *name : {"Copy", "Settings...", "Diff...", "Print..."})
+    for (C name : {C::Copy, C::Settings, C::Diff, C::Print})
         set(name, n >= 1 && !anyEmpty);
 }
 
@@ -607,22 +646,21 @@ tcPDlgFavFoldersBox::tcPDlgFavFoldersBox(CPresetsDlg *dlg, QWidget *parent, bool
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setToolTip(QStringLiteral("Favorite preset folders."));
-    addCommand(QStringLiteral("Save\tCtrl+S"), [this] { slot_save(); });
-    addCommand(QStringLiteral("New Folder..."), [this] { slot_new_folder(); });
-    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
-    addCommand(QStringLiteral("Delete\tDel"), [this] { slot_delete(); });
-    addCommand(QStringLiteral("Rename..."), [this] { slot_rename(); });
-    addCommand(QStringLiteral("Install Preset Package..."), [this] { slot_install(); });
-    addCommand(QStringLiteral("Build Preset Package..."), [this] { slot_build(); });
-    addCommands(m_context, this, {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...",
-                                  "Build Preset Package..."});
+    addCommand(C::Save, [this] { slot_save(); });
+    addCommand(C::NewFolder, [this] { slot_new_folder(); });
+    addCommand(C::Paste, [this] { slot_paste(m_dlg->copyClip()); });
+    addCommand(C::Delete, [this] { slot_delete(); });
+    addCommand(C::Rename, [this] { slot_rename(); });
+    addCommand(C::InstallPackage, [this] { slot_install(); });
+    addCommand(C::BuildPackage, [this] { slot_build(); });
+    addCommands(m_context, this, {C::Save, C::NewFolder, C::Paste, C::Delete, C::Rename, C::InstallPackage, C::BuildPackage});
 }
 
 void tcPDlgFavFoldersBox::buildMenuBar(QMenuBar *bar)
 {
     addCommands(bar->addMenu(QStringLiteral("&File")), this,
-                {"Save", "", "Install Preset Package...", "Build Preset Package..."});
-    addCommands(bar->addMenu(QStringLiteral("&Edit")), this, {"Paste", "", "Delete", "Rename..."});
+                {C::Save, C::Separator, C::InstallPackage, C::BuildPackage});
+    addCommands(bar->addMenu(QStringLiteral("&Edit")), this, {C::Paste, C::Separator, C::Delete, C::Rename});
 }
 
 void tcPDlgFavFoldersBox::populate()
@@ -651,33 +689,33 @@ void tcPDlgFavFoldersBox::updateEnabled()
 {
     const QList<QTreeWidgetItem *> sel = selectedItems();
     const bool clip = m_dlg->copyClip().count() > 0;
-    auto set = [this](const char *name, bool enabled) { enableCommand(this, name, enabled); };
+    auto set = [this](C c, bool enabled) { enableCommand(this, c, enabled); };
     if (sel.isEmpty()) {
-        for (const char *n : {"Save", "New Folder...", "Paste", "Delete", "Rename...", "Build Preset Package..."})
+        for (C n : {C::Save, C::NewFolder, C::Paste, C::Delete, C::Rename, C::BuildPackage})
             set(n, false);
-        set("Install Preset Package...", true);
+        set(C::InstallPackage, true);
         return;
     }
     const QTreeWidgetItem *item = sel.front();
     if (!item->parent()) {
-        set("Save", true);
-        set("New Folder...", true);
-        set("Install Preset Package...", true);
-        set("Paste", clip);
-        set("Delete", false);
-        set("Rename...", false);
-        set("Build Preset Package...", false);
+        set(C::Save, true);
+        set(C::NewFolder, true);
+        set(C::InstallPackage, true);
+        set(C::Paste, clip);
+        set(C::Delete, false);
+        set(C::Rename, false);
+        set(C::BuildPackage, false);
         return;
     }
     const bool prot = favtree::isProtectedItem(item);
     const bool top = favtree::isPackageFolder(m_dlg->favorites(), item);
-    set("Save", !prot);
-    set("New Folder...", !prot);
-    set("Rename...", !prot);
-    set("Paste", clip && !prot);
-    set("Delete", !prot || top);
-    set("Install Preset Package...", true);
-    set("Build Preset Package...", true);
+    set(C::Save, !prot);
+    set(C::NewFolder, !prot);
+    set(C::Rename, !prot);
+    set(C::Paste, clip && !prot);
+    set(C::Delete, !prot || top);
+    set(C::InstallPackage, true);
+    set(C::BuildPackage, true);
 }
 
 void tcPDlgFavFoldersBox::slot_save()
@@ -826,30 +864,30 @@ tcPDlgFavFilesBox::tcPDlgFavFilesBox(CPresetsDlg *dlg, QWidget *parent, bool onl
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setToolTip(QStringLiteral("Favorite preset files contained in the folder selected above."));
     setHeaderLabels({QString()});
-    addCommand(QStringLiteral("Save\tCtrl+S"), [this] { slot_save(); });
-    addCommand(QStringLiteral("Take\tCtrl+T"), [this] { slot_take(); });
-    addCommand(QStringLiteral("Copy\tCtrl+C"), [this] {
+    addCommand(C::Save, [this] { slot_save(); });
+    addCommand(C::Take, [this] { slot_take(); });
+    addCommand(C::Copy, [this] {
         slot_copy(m_dlg->copyClip());
         m_dlg->updateAll();
     });
-    addCommand(QStringLiteral("Paste\tCtrl+V"), [this] { slot_paste(m_dlg->copyClip()); });
-    addCommand(QStringLiteral("Delete\tDel"), [this] { slot_delete(); });
-    addCommand(QStringLiteral("Rename..."), [this] { slot_rename(); });
-    addCommand(QStringLiteral("Sort Up\tCtrl+U"), [this] { slot_sort_up(); });
-    addCommand(QStringLiteral("Sort Down\tCtrl+D"), [this] { slot_sort_down(); });
-    addCommand(QStringLiteral("Settings..."), [this] { slot_view(); });
-    addCommand(QStringLiteral("Diff..."), [this] { slot_diff(); });
-    addCommand(QStringLiteral("Print..."), [this] { slot_print(); });
-    addCommands(m_context, this, {"Save", "Take", "Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"});
-    addCommands(m_context->addMenu(QStringLiteral("View")), this, {"Settings...", "Diff...", "", "Print..."});
+    addCommand(C::Paste, [this] { slot_paste(m_dlg->copyClip()); });
+    addCommand(C::Delete, [this] { slot_delete(); });
+    addCommand(C::Rename, [this] { slot_rename(); });
+    addCommand(C::SortUp, [this] { slot_sort_up(); });
+    addCommand(C::SortDown, [this] { slot_sort_down(); });
+    addCommand(C::Settings, [this] { slot_view(); });
+    addCommand(C::Diff, [this] { slot_diff(); });
+    addCommand(C::Print, [this] { slot_print(); });
+    addCommands(m_context, this, {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::SortUp, C::SortDown});
+    addCommands(m_context->addMenu(QStringLiteral("View")), this, {C::Settings, C::Diff, C::Separator, C::Print});
 }
 
 void tcPDlgFavFilesBox::buildMenuBar(QMenuBar *bar)
 {
-    addCommands(bar->addMenu(QStringLiteral("&File")), this, {"Save", "Take"});
+    addCommands(bar->addMenu(QStringLiteral("&File")), this, {C::Save, C::Take});
     addCommands(bar->addMenu(QStringLiteral("&Edit")), this,
-                {"Copy", "Paste", "", "Delete", "Rename...", "", "Sort Up", "Sort Down"});
-    addCommands(bar->addMenu(QStringLiteral("&View")), this, {"Settings...", "Diff...", "", "Print..."});
+                {C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::SortUp, C::SortDown});
+    addCommands(bar->addMenu(QStringLiteral("&View")), this, {C::Settings, C::Diff, C::Separator, C::Print});
 }
 
 void tcPDlgFavFilesBox::populate(const QString &dir)
@@ -884,29 +922,28 @@ void tcPDlgFavFilesBox::updateEnabled()
     const bool prot = !m_dir.isEmpty() && m_dlg->favorites().isProtectedPath(m_dir);
     const bool clip = m_dlg->copyClip().count() > 0;
     const QList<QTreeWidgetItem *> sel = selectedItems();
-    auto set = [this](const char *name, bool enabled) { enableCommand(this, name, enabled); };
+    auto set = [this](C c, bool enabled) { enableCommand(this, c, enabled); };
     const bool folder = !m_dir.isEmpty();
     if (sel.isEmpty()) {
-        for (const char *n : {"Take", "Copy", "Delete", "Rename...", "Sort Up", "Sort Down", "Settings...",
-                              "Diff...", "Print..."})
+        for (C n : {C::Take, C::Copy, C::Delete, C::Rename, C::SortUp, C::SortDown, C::Settings, C::Diff, C::Print})
             set(n, false);
-        set("Save", folder && !prot);
-        set("Paste", folder && clip && !prot);
+        set(C::Save, folder && !prot);
+        set(C::Paste, folder && clip && !prot);
         return;
     }
     const bool first = topLevelItemCount() > 0 && topLevelItem(0)->isSelected();
     const bool last = topLevelItemCount() > 0 && topLevelItem(topLevelItemCount() - 1)->isSelected();
-    set("Save", !prot);
-    set("Delete", !prot);
-    set("Rename...", !prot);
-    set("Take", sel.size() == 1);
-    set("Copy", true);
-    set("Paste", clip && !prot);
-    set("Sort Up", !prot && !first);
-    set("Sort Down", !prot && !last);
-    set("Settings...", true);
-    set("Diff...", true);
-    set("Print...", true);
+    set(C::Save, !prot);
+    set(C::Delete, !prot);
+    set(C::Rename, !prot);
+    set(C::Take, sel.size() == 1);
+    set(C::Copy, true);
+    set(C::Paste, clip && !prot);
+    set(C::SortUp, !prot && !first);
+    set(C::SortDown, !prot && !last);
+    set(C::Settings, true);
+    set(C::Diff, true);
+    set(C::Print, true);
 }
 
 void tcPDlgFavFilesBox::slot_save()

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QTreeWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 
@@ -22,6 +23,33 @@ class tcFavorites;
 
 inline constexpr const char *kPresetDragText = "Granbell_TQ4400_Presets";
 
+// The commands of the three lists. kPresetCommands (cpresetsdlg.cpp) holds each one's
+// menu text and shortcut; a list has the commands it added.
+enum class tcPresetCommand : int {
+    Save,
+    Take,
+    Copy,
+    Paste,
+    Delete,
+    Rename,
+    Lock,
+    Unlock,
+    FactoryLock,
+    Settings,
+    Diff,
+    Print,
+    NewFolder,
+    InstallPackage,
+    BuildPackage,
+    SortUp,
+    SortDown,
+    Count,
+    Separator = Count, // in a menu listing: a separator line
+};
+
+// Menu text of a command ("Rename..."), without the shortcut.
+const char *presetCommandText(tcPresetCommand c);
+
 // Base of the three lists.
 class tcPDlgListBox : public QTreeWidget
 {
@@ -35,8 +63,10 @@ public:
     virtual void slot_copy(tcPresetClipboard &clip) = 0;
     virtual void updateEnabled() = 0;
 
-    // The list's command by its text without the shortcut ("Copy", "Sort Up"), or null.
-    QAction *command(const QString &name) const;
+    // The list's command, or null when it has none.
+    QAction *command(tcPresetCommand c) const;
+    // The same by its menu text without the shortcut ("Copy", "Sort Up").
+    QAction *command(const QString &text) const;
     QMenu *contextMenu() const { return m_context; }
     // Copies the selection into the dialog's drag clipboard (the start of a drag).
     void prepareDrag();
@@ -47,8 +77,7 @@ Q_SIGNALS:
     void sig_take_my_menu(tcPDlgListBox *);
 
 protected:
-    QAction *addCommand(const QString &text, void (tcPDlgListBox::*slot)());
-    QAction *addCommand(const QString &text, std::function<void()> fn);
+    QAction *addCommand(tcPresetCommand c, std::function<void()> fn);
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -61,7 +90,7 @@ protected:
     CPresetsDlg *m_dlg;
     bool m_online;
     QMenu *m_context;
-    std::map<QString, QAction *> m_commands;
+    std::array<QAction *, std::size_t(tcPresetCommand::Count)> m_commands{};
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_dragging = false;

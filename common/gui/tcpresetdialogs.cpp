@@ -3,12 +3,12 @@
 #include "msgbox.h"
 #include "tcfavtree.h"
 
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "store/presetfile.h"
 #include "store/tcfavorites.h"
-#include "store/tcpresetgrabber.h"
+#include "link/tcpresetgrabber.h"
 #include "store/tcpresettable.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "model/presetprint.h"
+#include "model/print/presetprint.h"
 #include "model/tcparammap.h"
 
 class QPushButton;

@@ -1,7 +1,7 @@
 // Fuzzes skin archive reading and unpacking. Each input is read through the
 // entry reader from memory, then unpacked for real into a scratch folder;
 // anything written outside that folder aborts.
-#include "skinarchive.h"
+#include "gui/archive/skinarchive.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Fuzzes the settings file reader. Whatever the bytes, reading must not crash, and what
 // was read must survive its own save format unchanged (write, read again, same text).
-#include "tcinifile.h"
+#include "common/tcinifile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // as valid, and from then on writing and reading again is stable (same text). (The first
 // write may still change on reading: a map whose Stereo was switched on after its channels
 // differed is read back with both channels equal, since Stereo is the file's first line.)
-#include "presetfile.h"
-#include "tcpresetentry.h"
+#include "store/presetfile.h"
+#include "store/tcpresetentry.h"
 
 #include "model/tcparammap.h"
 

@@ -1,7 +1,7 @@
 // The program end to end: the main window against rn38-sim on loopback,
 // driven with real mouse events on the default skin.
 #include "app/px7widget.h"
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "app/tcsplash.h"
 #include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
@@ -14,15 +14,15 @@
 #include "link/tcdeviceentry.h"
 #include "link/tcdevicelist.h"
 #include "link/tcqtcp.h"
-#include "link/tcversiondlg.h"
+#include "link/gui/tcversiondlg.h"
 #include "model/tcglobalmap.h"
-#include "model/tcgroups.h"
+#include "model/gui/tcgroups.h"
 #include "model/tcparammap.h"
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
 
 #include "../common/testfiles.h"
-#include "../link/simprocess.h"
+#include "tests/common/simprocess.h"
 
 #include <QDir>
 #include <QAction>
@@ -44,8 +44,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class METERIFACE;
 uint16_t meterPortOf(const METERIFACE *m);
@@ -151,12 +154,16 @@ struct MessageLog {
 
 class App : public ::testing::Test {
 protected:
-    void start(QStringList simArgs, bool online, bool forceconnect = false)
+    void start(QStringList simArgs, bool online, bool forceconnect = false,
+               std::optional<rn38::LinkPolicy> policy = std::nullopt)
     {
         sim = std::make_unique<linktest::SimProcess>(simArgs);
         ASSERT_NE(sim->port(), 0);
         work = std::make_unique<WorkDir>(sim->port(), online, forceconnect);
         window = std::make_unique<PX7Widget>(work->dir.path());
+        // The link opens from the queue: the policy is in place before it.
+        if (policy)
+            window->setLinkPolicy(*policy);
         window->show();
         ASSERT_NE(window->bench(), nullptr);
         ASSERT_TRUE(window->skinReports().isEmpty()) << window->skinReports().join('\n').toStdString();
@@ -856,4 +863,162 @@ TEST(AppStart, ReadOnlySettingsAreLeftAloneAndReported)
     EXPECT_EQ(log.seen.size(), 2) << log.seen.join(',').toStdString();
     window.close();
     EXPECT_EQ(testfiles::readAll(ini), original);
+}
+
+namespace {
+
+// The contrast in `r`: the brightest pixel's grey level less the darkest one's.
+// A veil over a picture keeps its shapes but flattens this.
+int contrast(const QImage &image, const QRect &r)
+{
+    int hi = 0, lo = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            hi = std::max(hi, g);
+            lo = std::min(lo, g);
+        }
+    return hi - lo;
+}
+
+} // namespace
+
+// A processor that hangs: the meters and the spectrum grey out (keeping their
+// picture) once the stream stops, come back with the packets, and when nothing at
+// all arrives the link is dropped, shown, and tried again; the hung processor then
+// never answers the log-in, which is given up in turn.
+TEST_F(App, ASilentProcessorGreysTheMetersThenIsDroppedAndRetried)
+{
+    rn38::LinkPolicy policy;
+    policy.meterGapMs = 300;
+    policy.silenceMs = 1500;
+    policy.loginTimeoutMs = 500;
+    policy.firstRetryMs = 50;
+    policy.maxRetryMs = 200;
+    // LOGIN and METER_START are answered; after the next message the simulator hangs.
+    start({QStringLiteral("--quiet"), QStringLiteral("--freeze-after"), QStringLiteral("3")}, true, false, policy);
+    ASSERT_TRUE(waitStatus("Online"));
+    auto *meter = dynamic_cast<tcGuiMeter *>(window->bench()->find_object("METER_IN"));
+    ASSERT_NE(meter, nullptr);
+    tcGuiApGraph *graph = window->bench()->graph();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(waitFor([&] { return meter->m_level[0] > 0 || meter->m_level[1] > 0; }));
+    // Skin rectangles as widget pixels (the panel is shrunk to the test screen).
+    const qreal k = window->skin_scale();
+    const auto onScreen = [&](const QRect &r) {
+        // Inside the box only: a rounded-out edge would take in the frame around it.
+        const QRectF f(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+        return QRectF(f.adjusted(1, 1, -1, -1)).toRect().intersected(window->rect());
+    };
+    const QRect meterBox = onScreen(meter->update_rect());
+    const QRect plot = onScreen(graph->plot_rect());
+    const QImage live = window->grab().toImage();
+    const int liveMeter = contrast(live, meterBox);
+    const int livePlot = contrast(live, plot);
+    ASSERT_GT(liveMeter, 100);
+    ASSERT_GT(livePlot, 100);
+    EXPECT_FALSE(window->metersStale());
+
+    recordStatus();
+    window->slot_ping_timer();  // the third message: the simulator hangs
+    ASSERT_TRUE(waitFor([&] { return window->metersStale(); }, 3000));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Online"));
+    const QImage stale = window->grab().toImage();
+    EXPECT_LT(contrast(stale, meterBox), liveMeter / 2) << "the meter is greyed";
+    EXPECT_LT(contrast(stale, plot), livePlot / 2) << "the spectrum is greyed";
+    EXPECT_GT(contrast(stale, plot), 0) << "its picture is still there";
+    EXPECT_TRUE(meter->m_level[0] > 0 || meter->m_level[1] > 0) << "the last picture is kept";
+
+    // Packets of the stream return: the meters are live again, and the link kept.
+    std::array<uint8_t, 550> packet{};
+    std::memcpy(packet.data(), "GBMAP_METERMSG__", 16);
+    packet[16] = 1;
+    packet[17] = meterStreamOf(window->meters());
+    std::fill(packet.begin() + 18, packet.end(), uint8_t(0xE0));
+    const uint16_t port = meterPortOf(window->meters());
+    ASSERT_TRUE(waitFor([&] {
+        sendLoopback(port, packet.data(), packet.size());
+        return !window->metersStale();
+    }, 3000));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Online"));
+
+    // Nothing more: the link is lost, shown, and opened again; the hung processor
+    // leaves the log-in unanswered, so that attempt ends too and the next follows.
+    ASSERT_TRUE(waitSequence({"Offline", "Trying..", "Pending", "Offline", "Trying.."}, 8000))
+        << seen.join(',').toStdString();
+    EXPECT_EQ(seen.first(), QStringLiteral("Offline")) << seen.join(',').toStdString();
+    EXPECT_FALSE(window->metersStale());
+}
+
+// Changes made while off line are not silently lost when the link comes up: one
+// question, whose default keeps the processor's values.
+TEST_F(App, OfflineEditsAreAskedAboutOnceAndKeepTheProcessorValuesByDefault)
+{
+    struct Case {
+        const char *name;
+        bool send;  // click "Send to Processor"; else press Return (the default)
+    };
+    for (const Case c : {Case{"default keeps the processor's", false}, Case{"send", true}}) {
+        SCOPED_TRACE(c.name);
+        start({QStringLiteral("--quiet")}, false);
+        QTest::qWait(50);
+        tcPX7Bench *bench = window->bench();
+        bench->selectBlock(6); // filters
+        auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object("FILT_HPF_KNOB"));
+        ASSERT_NE(knob, nullptr);
+        tcParamMap &map = window->paramMap();
+        const int before = map.getRaw(3003, 0);
+        const QPoint p = centreOf(*window, knob);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, p);
+        for (int i = 1; i <= 3; ++i) {
+            QTRY_VERIFY(!window->move_throttle().isActive());
+            QMouseEvent move(QEvent::MouseMove, QPointF(p.x(), p.y() - 6 * i), window->mapToGlobal(QPointF(p.x(), p.y() - 6 * i)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &move);
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(p.x(), p.y() - 18));
+        const int edited = map.getRaw(3003, 0);
+        ASSERT_NE(edited, before);
+
+        int asked = 0;
+        QString defaultText;
+        auto answer = [&](QMessageBox *box) {
+            ++asked;
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            if (c.send) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QLatin1String("Send to Processor"))
+                        QTest::mouseClick(b, Qt::LeftButton);
+            } else {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        };
+        answerNextDialog<QMessageBox>(answer);
+        window->setOnlineMode(true);
+        ASSERT_TRUE(waitStatus("Online"));
+        ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+        EXPECT_EQ(defaultText, QStringLiteral("Keep Processor Values"));
+        EXPECT_FALSE(window->hasOfflineEdits());
+        // The processor's state has arrived; the edit is on screen only when sent.
+        ASSERT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0; }));
+        if (c.send)
+            EXPECT_TRUE(waitFor([&] { return map.getRaw(3003, 0) == edited; }));
+        else
+            EXPECT_TRUE(waitFor([&] { return map.getRaw(3003, 0) != edited; }));
+
+        // A new log-in shows what the processor holds, and asks nothing.
+        ASSERT_TRUE(waitFor([&] { return !window->sendFlags().anyMarked(); }));
+        window->setOnlineMode(false);
+        map.setRaw(3003, 0, before, 1);
+        window->setOnlineMode(true);
+        ASSERT_TRUE(waitStatus("Online"));
+        ASSERT_TRUE(waitFor([&] { return window->presetTable().row(0).used != 0; }));
+        QTest::qWait(200);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(map.getRaw(3003, 0) == edited, c.send);
+        TearDown();
+        window.reset();
+        sim.reset();
+        seen.clear();
+    }
 }

@@ -1,10 +1,10 @@
 // rn38ctl end to end: every command run as a child process against rn38-sim on loopback,
 // with its exit code, its output and what reached the simulated processor.
-#include "ctlcommands.h"
+#include "ctl/ctlcommands.h"
 
-#include "../link/simprocess.h"
+#include "tests/common/simprocess.h"
 
-#include "app/tcinifile.h"
+#include "common/tcinifile.h"
 #include "common/loginword.h"
 #include "link/tcdevicelist.h"
 

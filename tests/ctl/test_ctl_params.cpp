@@ -1,6 +1,6 @@
 // rn38ctl's pure helpers: finding parameters, reading values, preset file names and the
 // backup listing.
-#include "ctlparams.h"
+#include "ctl/ctlparams.h"
 
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"

@@ -1,7 +1,7 @@
 // Meter receiver on loopback: port choice, packet filter, sender check, newest wins.
 
 #include "link/meteriface.h"
-#include "linktestutil.h"
+#include "tests/common/linktestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,12 @@
 
 #include "link/meteriface.h"
 #include "link/msgcodec.h"
-#include "link/tccontrollink.h"
-#include "linktestutil.h"
+#include "link/linksession.h"
+#include "link/tcqtcp.h"
+#include "tests/common/linktestutil.h"
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
-#include "simprocess.h"
+#include "tests/common/simprocess.h"
 #include "store/tcpresettable.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ struct Link final : tcLinkEvents
     tcVersionInfo version;
     int versions = 0;
     int processorChanges = 0;
-    std::unique_ptr<tcControlLink> client;
+    std::unique_ptr<rn38::LinkSession> client;
 
     Link()
     {
@@ -54,7 +55,10 @@ struct Link final : tcLinkEvents
     }
     ~Link() override { client.reset(); }
 
-    void open(quint16 port) { client = std::make_unique<tcControlLink>("127.0.0.1", port, models); }
+    void open(quint16 port)
+    {
+        client = std::make_unique<rn38::LinkSession>(rn38::LinkSessionOptions{.address = "127.0.0.1", .port = port, .models = models, .pingMs = 0});
+    }
     tcMsgSender *tx() { return client->sender(); }
 
     template <class F> void note(F &&f)

@@ -3,7 +3,7 @@
 
 #include "link/tcqtcp.h"
 #include "link/tcsocketlib.h"
-#include "linktestutil.h"
+#include "tests/common/linktestutil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Catalogue and value tables.
-#include "catalogue.h"
-#include "tcparammap.h"
+#include "model/catalogue.h"
+#include "model/tcparammap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Global map.
-#include "tcglobalmap.h"
+#include "model/tcglobalmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Parameter map.
-#include "tcparammap.h"
+#include "model/tcparammap.h"
 
 #include <gtest/gtest.h>
 

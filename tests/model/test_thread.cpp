@@ -1,7 +1,7 @@
 // The live maps are written from the receive thread and the GUI thread at
 // once (the maps' thread contract). Run under ThreadSanitizer by scripts/tsan.
-#include "tcglobalmap.h"
-#include "tcparammap.h"
+#include "model/tcglobalmap.h"
+#include "model/tcparammap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The preset store: preset record and table, preset files, the folder order file and the
 // quick-save slot.
-#include "presetfile.h"
-#include "presetorder.h"
-#include "tcpresetentry.h"
-#include "tcpresettable.h"
-#include "tcquicksave.h"
+#include "store/presetfile.h"
+#include "store/presetorder.h"
+#include "store/tcpresetentry.h"
+#include "store/tcpresettable.h"
+#include "store/tcquicksave.h"
 
 #include "model/tcparammap.h"
 #include "tests/common/testfiles.h"

@@ -3,7 +3,7 @@
 //   SkinBundler -p -d <skin folder> -i <shared images folder> -f <archive>
 // Writes what it packed to standard output. Exit codes: 0 packed,
 // 1 bad arguments, 2 no skin folder or no "skin.xml", 3 archive not written.
-#include "skinarchive.h"
+#include "gui/archive/skinarchive.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 // and, at double density, <skin>-<block>@2x.png; with it, into <out> (a file
 // name) at --ratio (1 unless given). --crop is in skin pixels. Prints the
 // files written.
-#include "skincheck.h"
-#include "skinrender.h"
+#include "model/gui/skincheck.h"
+#include "model/gui/skinrender.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,5 @@
+#pragma once
+#include "b/b.h"
+#include "a.h"
+#include "no/such.h"
+#include <vector>
