@@ -194,7 +194,8 @@ TEST(LinkTransport, SendThatCannotFinishReturnsPartOrClosesWhenNothingWent)
     for (int i = 0; i < 40 && more > 0; ++i)
         more = c->send(big.data(), int(big.size()));
     EXPECT_LE(more, 0);
-    EXPECT_FALSE(c->isConnected());
+    // The close is reported (the transport may already be trying again by the time
+    // isConnected() is read, so the report is what is checked).
     ASSERT_TRUE(r.waitUntil([&] { return r.countLocked(TCP_STATUS_CLOSED) >= 1; }));
 }
 
