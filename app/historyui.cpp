@@ -35,8 +35,14 @@ void installHistoryUi(QWidget &window, QMenu &menu, PanelHistory &history)
     menu.insertActions(first, {undo, redo});
     menu.insertSeparator(first);
 
-    QObject::connect(undo, &QAction::triggered, &history, [h] { if (h) h->undo(); });
-    QObject::connect(redo, &QAction::triggered, &history, [h] { if (h) h->redo(); });
+    QObject::connect(undo, &QAction::triggered, &history, [h] {
+        if (h)
+            h->undo();
+    });
+    QObject::connect(redo, &QAction::triggered, &history, [h] {
+        if (h)
+            h->redo();
+    });
     QObject::connect(&history, &PanelHistory::sig_state_changed, undo, [h, undo, redo] {
         if (!h)
             return;

@@ -27,7 +27,8 @@ int checkSkinArgument(const QString &arg, QTextStream &out)
     QString path = arg;
     if (!QFileInfo::exists(path)) {
         for (const QString &dir : {QDir::current().filePath(QStringLiteral("skins")), tcApWidget::shippedSkinsFolder()})
-            for (const QString &candidate : {QDir(dir).filePath(arg), QDir(dir).filePath(arg + QStringLiteral(".skin"))})
+            for (const QString &candidate :
+                 {QDir(dir).filePath(arg), QDir(dir).filePath(arg + QStringLiteral(".skin"))})
                 if (path == arg && QFileInfo::exists(candidate))
                     path = candidate;
     }
@@ -61,9 +62,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(RN38_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "RN38 Remote: the front panel of an RN38 broadcast audio processor.\n"
-        "The program keeps \"PX7QT.ini\", maps/, presets/ and skins/ in its working folder."));
+    parser.setApplicationDescription(
+        QStringLiteral("RN38 Remote: the front panel of an RN38 broadcast audio processor.\n"
+                       "The program keeps \"PX7QT.ini\", maps/, presets/ and skins/ in its working folder."));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption workdir(QStringList{QStringLiteral("w"), QStringLiteral("workdir")},
@@ -138,8 +139,8 @@ int main(int argc, char **argv)
 
     if (parser.isSet(quitAfter)) {
         const int ms = int(parser.value(quitAfter).toDouble() * 1000.0);
-        const QString shot = parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath()
-                                                      : QString();
+        const QString shot =
+            parser.isSet(screenshot) ? QFileInfo(parser.value(screenshot)).absoluteFilePath() : QString();
         QTimer::singleShot(ms, window.get(), [w = window.get(), shot] {
             if (!shot.isEmpty()) {
                 QByteArray png;

@@ -15,9 +15,9 @@ namespace rn38 {
 
 namespace {
 
-constexpr int kBurstMaxMs = 5000;  // unasked changes that never pause are written at least this often
+constexpr int kBurstMaxMs = 5000; // unasked changes that never pause are written at least this often
 constexpr int kNamesInNote = 3;
-constexpr qint64 kEchoMs = 5000;  // a row change this soon after our command for it is its answer
+constexpr qint64 kEchoMs = 5000; // a row change this soon after our command for it is its answer
 
 } // namespace
 
@@ -40,7 +40,7 @@ public:
 
     PanelHistory &m_history;
     std::vector<Change> changes;
-    QString what;  // "change" or "take"
+    QString what; // "change" or "take"
     QJsonObject info;
 };
 
@@ -159,7 +159,8 @@ void PanelHistory::frameSent(std::span<const uint8_t> frame)
     if (QThread::currentThread() == thread())
         onFrame(copy);
     else
-        QMetaObject::invokeMethod(this, [this, copy] { onFrame(copy); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, copy] { onFrame(copy); }, Qt::QueuedConnection);
 }
 
 void PanelHistory::post()
@@ -201,7 +202,7 @@ void PanelHistory::process()
     if (!broken.empty())
         breakChains(broken);
     if (!m_online)
-        return;  // changes made off line reach no processor: neither steps nor entries
+        return; // changes made off line reach no processor: neither steps nor entries
     if (!loaded.empty()) {
         // A preset file applied to the live settings: one step, like a take.
         commitGesture();
@@ -213,8 +214,8 @@ void PanelHistory::process()
         write(JournalOrigin::Panel, QStringLiteral("take"),
               QJsonObject{{"from", "file"}, {"changed", int(loaded.size())}});
         m_pushing = true;
-        m_stack.push(new Step(*this, std::move(steps), QStringLiteral("take"), info,
-                              QStringLiteral("Take preset file")));
+        m_stack.push(
+            new Step(*this, std::move(steps), QStringLiteral("take"), info, QStringLiteral("Take preset file")));
         m_pushing = false;
     }
     if (!user.empty())
@@ -363,10 +364,7 @@ void PanelHistory::finishBurst()
     m_burst.clear();
 }
 
-void PanelHistory::endSync()
-{
-    m_syncing = false;
-}
+void PanelHistory::endSync() { m_syncing = false; }
 
 void PanelHistory::breakChains(const std::vector<int> &keys)
 {
@@ -395,7 +393,8 @@ void PanelHistory::breakChains(const std::vector<int> &keys)
         }
         names << keyName(key);
     }
-    Q_EMIT sig_note(QStringLiteral("Changed on the processor, no longer undone: %1").arg(names.join(QStringLiteral(", "))));
+    Q_EMIT sig_note(
+        QStringLiteral("Changed on the processor, no longer undone: %1").arg(names.join(QStringLiteral(", "))));
 }
 
 void PanelHistory::apply(const Step &step, bool undo)
@@ -421,7 +420,8 @@ void PanelHistory::apply(const Step &step, bool undo)
         const Change shown = undo ? Change{c.key, c.newValue, c.oldValue} : c;
         QJsonObject o = fieldsOf(shown);
         o.insert(mark, true);
-        write(JournalOrigin::Panel, m_keys[size_t(c.key)].global ? QStringLiteral("global") : QStringLiteral("param"), o);
+        write(JournalOrigin::Panel, m_keys[size_t(c.key)].global ? QStringLiteral("global") : QStringLiteral("param"),
+              o);
     }
 }
 
@@ -528,7 +528,9 @@ void PanelHistory::presetsChanged(const tcPresetTable &table)
             if (now.isOccupied() && was.isOccupied() && now.lock != was.lock)
                 write(JournalOrigin::Processor, QStringLiteral("lock"),
                       QJsonObject{{"preset", i + 1},
-                                  {"lock", now.lock == 0 ? "unlocked" : now.lock == 2 ? "factory" : "locked"}});
+                                  {"lock", now.lock == 0   ? "unlocked"
+                                           : now.lock == 2 ? "factory"
+                                                           : "locked"}});
         }
         m_rows[size_t(i)] = now;
     }

@@ -44,11 +44,11 @@ public:
     };
     struct Timing
     {
-        int gestureIdleMs = 600;  // a wheel burst or typed value ends after this quiet
-        int processorQuietMs = 500;  // unasked processor changes are gathered until this quiet
-        int takeQuietMs = 400;       // a take's answer is complete this long after the active preset came
-        int takeGiveUpMs = 4000;     // a take with no answer ends after this
-        int syncQuietMs = 700;       // the state sent after a log-in ends after this quiet
+        int gestureIdleMs = 600;    // a wheel burst or typed value ends after this quiet
+        int processorQuietMs = 500; // unasked processor changes are gathered until this quiet
+        int takeQuietMs = 400;      // a take's answer is complete this long after the active preset came
+        int takeGiveUpMs = 4000;    // a take with no answer ends after this
+        int syncQuietMs = 700;      // the state sent after a log-in ends after this quiet
     };
     static constexpr int kUndoLimit = 500;
 
@@ -141,9 +141,9 @@ private:
 
     std::map<int, Change> m_gesture;
     QTimer m_gestureTimer;
-    std::optional<int> m_takePreset;  // 0-based slot of the take in flight
+    std::optional<int> m_takePreset; // 0-based slot of the take in flight
     std::map<int, Change> m_take;
-    bool m_takeActiveSeen = false;  // the processor reported the new active preset
+    bool m_takeActiveSeen = false; // the processor reported the new active preset
     QTimer m_takeTimer;
     QTimer m_takeGiveUp;
     std::map<int, Change> m_burst;
@@ -151,7 +151,7 @@ private:
     QElapsedTimer m_burstAge;
     QTimer m_syncTimer;
     std::array<tcPresetEntry, tcPresetTable::kRows> m_rows{};
-    std::array<qint64, tcPresetTable::kRows> m_rowSentAt{};  // when we last sent a command for the row
+    std::array<qint64, tcPresetTable::kRows> m_rowSentAt{}; // when we last sent a command for the row
     QElapsedTimer m_clock;
 };
 

@@ -94,8 +94,7 @@ void tcApWidget::slot_preset_take()
     if (!m_presetState)
         return;
     delete m_presetState->takeWindow.data();
-    const tcPresetContext ctx =
-        presetContext(*this, m_presetState->grabber.get(), m_presetState->pusher.get());
+    const tcPresetContext ctx = presetContext(*this, m_presetState->grabber.get(), m_presetState->pusher.get());
     auto *dlg = new tcPresetTakeDlg(isOnline(), deviceText(), ctx, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     m_presetState->takeWindow = dlg;
@@ -113,8 +112,9 @@ void tcApWidget::slot_preset_save()
     if (!slot)
         slot = m_presets->firstUnlockedRow();
     if (!slot) {
-        rn38::information(this, title,
-                          QStringLiteral("Unable to save preset. There are no empty unlocked preset entries available."));
+        rn38::information(
+            this, title,
+            QStringLiteral("Unable to save preset. There are no empty unlocked preset entries available."));
         return;
     }
     tcPresetSaveDlg dlg(*slot + 1, tcPresetSaveDlg::Processor, m_presets.get(), this);
@@ -136,8 +136,7 @@ void tcApWidget::slot_preset_dlg()
 {
     if (!m_presetState)
         return;
-    CPresetsDlg dlg(isOnline(), presetContext(*this, m_presetState->grabber.get(), m_presetState->pusher.get()),
-                    this);
+    CPresetsDlg dlg(isOnline(), presetContext(*this, m_presetState->grabber.get(), m_presetState->pusher.get()), this);
     connect(this, &tcApWidget::sig_summary_changed, &dlg, &CPresetsDlg::slot_populate_arc_list);
     presetdlg::exec(dlg);
 }

@@ -12,7 +12,8 @@
 
 class tcPresetTakeDlg;
 
-struct tcApWidget::tcPresetState {
+struct tcApWidget::tcPresetState
+{
     // Both are reached from the link's receive thread (scratch map, done flags)
     // while the transport exists; they outlive it.
     std::unique_ptr<tcPresetGrabber> grabber; // with its scratch map: every fetch

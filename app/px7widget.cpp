@@ -14,8 +14,8 @@
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
 {
-    const QString name = settings().getString(QStringLiteral("SKIN"), QStringLiteral("name"),
-                                              QStringLiteral("default")).left(49);
+    const QString name =
+        settings().getString(QStringLiteral("SKIN"), QStringLiteral("name"), QStringLiteral("default")).left(49);
     const bool isFile = settings().getInt(QStringLiteral("SKIN"), QStringLiteral("file"), 1) != 0;
     loadSkin(name, isFile);
     slot_centerMenu();
@@ -79,7 +79,8 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
         skins.mkpath(QStringLiteral("temp_skin_dir"));
         const tcSkinUnpackResult r = unpack_skin_archive(archive, temp);
         if (!r.ok())
-            m_skinReports << QStringLiteral("Failed attempting to unpack skin \"%1\"").arg(QFileInfo(archive).fileName());
+            m_skinReports
+                << QStringLiteral("Failed attempting to unpack skin \"%1\"").arg(QFileInfo(archive).fileName());
         folder = temp;
         unpacked = true;
     }
@@ -120,8 +121,7 @@ bool PX7Widget::buildBench(const QString &name, bool isFile)
         connect(sys, &tcControlGroup::sig_gui_access, this, &tcApWidget::slot_gui_access, q);
         connect(sys, &tcControlGroup::sig_gui_lock, this, &tcApWidget::slot_gui_lock, q);
         connect(sys, &tcControlGroup::sig_choose_skin, this, &PX7Widget::slot_choose_skin, q);
-        connect(sys, &tcControlGroup::sig_event_dlg, this, &tcApWidget::slot_event_dlg,
-                Qt::DirectConnection);
+        connect(sys, &tcControlGroup::sig_event_dlg, this, &tcApWidget::slot_event_dlg, Qt::DirectConnection);
     }
     if (unpacked)
         remove_skin_folder(temp);
@@ -184,15 +184,9 @@ void PX7Widget::slot_fppasswd_dlg()
     g.setBool(GID_LOCKED, dlg.locked, ORIGIN_USER);
 }
 
-void PX7Widget::quickSave()
-{
-    quickSaveStore().save(paramMap());
-}
+void PX7Widget::quickSave() { quickSaveStore().save(paramMap()); }
 
-void PX7Widget::quickCompare()
-{
-    quickSaveStore().toggle(paramMap());
-}
+void PX7Widget::quickCompare() { quickSaveStore().toggle(paramMap()); }
 
 void PX7Widget::slot_map_settings_dirty()
 {

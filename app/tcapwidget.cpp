@@ -54,7 +54,6 @@ constexpr int kMeterPeriodMs = 101;
 constexpr int kAnimatePeriodMs = 100;
 constexpr int kCheckPeriodMs = 1000;
 
-
 QString presetName(const tcPresetEntry &e)
 {
     return QString::fromLatin1(e.name, int(strnlen(e.name, tcPresetEntry::kNameSize)));
@@ -62,8 +61,7 @@ QString presetName(const tcPresetEntry &e)
 
 } // namespace
 
-tcApWidget::tcApWidget(const QString &startDir)
-    : tcZUZadWidget(nullptr), m_startDir(startDir)
+tcApWidget::tcApWidget(const QString &startDir) : tcZUZadWidget(nullptr), m_startDir(startDir)
 {
     setWindowTitle(QStringLiteral("RN38"));
     setWindowIcon(QIcon(QStringLiteral(":/Resources/tavrel_vee.png")));
@@ -139,8 +137,8 @@ tcApWidget::tcApWidget(const QString &startDir)
     setLivePresetTarget(m_params.get());
     m_quickSave = std::make_unique<tcQuickSave>(pathOf(QStringLiteral("presets")));
     m_meters = std::make_unique<METERIFACE>();
-    m_devices = std::make_unique<tcDeviceList>(pathOf(QStringLiteral("maps")),
-                                                pathOf(QStringLiteral("presets/archive")));
+    m_devices =
+        std::make_unique<tcDeviceList>(pathOf(QStringLiteral("maps")), pathOf(QStringLiteral("presets/archive")));
     m_presets = std::make_unique<tcPresetTable>();
 
     m_linkModels.params = m_params.get();
@@ -148,8 +146,8 @@ tcApWidget::tcApWidget(const QString &startDir)
     m_linkModels.presets = m_presets.get();
     m_linkModels.events = this;
 
-    const QString device = m_settings->getString(QStringLiteral("DEVICE"), QStringLiteral("name"),
-                                                 QStringLiteral("????????")).left(8);
+    const QString device =
+        m_settings->getString(QStringLiteral("DEVICE"), QStringLiteral("name"), QStringLiteral("????????")).left(8);
     m_devices->selectByName(device);
     setDeviceText(device, 0);
     m_onlineMode = m_settings->getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), 0) != 0;
@@ -162,15 +160,15 @@ tcApWidget::tcApWidget(const QString &startDir)
         const tcDeviceEntry *d = m_devices ? m_devices->currentEntry() : nullptr;
         return d ? d->nameText() : QString();
     };
-    connect(this, &tcApWidget::sig_status_text, m_history.get(), [this, currentName] {
-        m_history->setLink(m_linkState == tcLinkState::Online, currentName());
-    });
+    connect(this, &tcApWidget::sig_status_text, m_history.get(),
+            [this, currentName] { m_history->setLink(m_linkState == tcLinkState::Online, currentName()); });
     connect(this, &tcApWidget::sig_summary_changed, m_history.get(), [this] {
         if (m_presets)
             m_history->presetsChanged(*m_presets);
     });
-    connect(this, &tcApWidget::sig_connect_rejected, m_history.get(),
-            [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
+    connect(
+        this, &tcApWidget::sig_connect_rejected, m_history.get(),
+        [this, currentName] { m_history->loginRefused(currentName()); }, Qt::QueuedConnection);
 
     createTimers();
     m_aboutSplash = std::make_unique<tcSplash>(QPixmap(QStringLiteral(":/Resources/splash.bmp")));
@@ -204,10 +202,7 @@ void tcApWidget::saveSettings()
                       QStringLiteral("The settings cannot be saved:\n") + m_settings->saveError());
 }
 
-tcApWidget::~tcApWidget()
-{
-    shutdown();
-}
+tcApWidget::~tcApWidget() { shutdown(); }
 
 void tcApWidget::createMenu()
 {
@@ -337,9 +332,8 @@ void tcApWidget::storeVersion(const tcVersionInfo &info)
         std::lock_guard lock(m_versionMutex);
         m_version = info;
     }
-    Q_EMIT sig_recv_version(int(info.major), int(info.minor), int(info.build),
-                            QString::fromLatin1(info.text1), QString::fromLatin1(info.text2),
-                            QString::fromLatin1(info.text3));
+    Q_EMIT sig_recv_version(int(info.major), int(info.minor), int(info.build), QString::fromLatin1(info.text1),
+                            QString::fromLatin1(info.text2), QString::fromLatin1(info.text3));
 }
 
 void tcApWidget::linkStatus(int)
@@ -364,20 +358,11 @@ void tcApWidget::flashReply(const tcFlashReply &reply)
 
 // ---- the link -----------------------------------------------------------------
 
-uint16_t tcApWidget::meterPort() const
-{
-    return m_meters ? m_meters->port() : 0;
-}
+uint16_t tcApWidget::meterPort() const { return m_meters ? m_meters->port() : 0; }
 
-uint8_t tcApWidget::meterStream() const
-{
-    return m_meters ? m_meters->streamNumber() : 0;
-}
+uint8_t tcApWidget::meterStream() const { return m_meters ? m_meters->streamNumber() : 0; }
 
-tcMsgSender *tcApWidget::sender() const
-{
-    return m_link ? m_observedSender.get() : nullptr;
-}
+tcMsgSender *tcApWidget::sender() const { return m_link ? m_observedSender.get() : nullptr; }
 
 void tcApWidget::relayLinkState(rn38::LinkSession::State state)
 {
@@ -449,8 +434,7 @@ void tcApWidget::setOnlineMode(bool wanted)
         return rn38::MeterTarget{m_meters->port(), m_meters->nextStreamNumber()};
     };
     m_link = std::make_unique<rn38::LinkSession>(std::move(link));
-    connect(m_link.get(), &rn38::LinkSession::sig_state, this, &tcApWidget::relayLinkState,
-            Qt::DirectConnection);
+    connect(m_link.get(), &rn38::LinkSession::sig_state, this, &tcApWidget::relayLinkState, Qt::DirectConnection);
     if (m_meters)
         m_meters->setProcessorAddress(m_link->address());
     qCInfo(lcApp) << "link wanted to" << device->address();
@@ -618,7 +602,7 @@ void tcApWidget::slot_disconnect()
     if (previous != tcLinkState::Trying)
         dropProcessorState();
     benchLinkDown();
-    m_metersStale = false;  // the meters are at rest, not stale
+    m_metersStale = false; // the meters are at rest, not stale
 }
 
 void tcApWidget::dropProcessorState()
@@ -696,10 +680,7 @@ void tcApWidget::slot_crc_check()
 
 // ---- menu slots -----------------------------------------------------------------
 
-void tcApWidget::show_context_menu(int global_x, int global_y)
-{
-    m_menu->popup(QPoint(global_x, global_y));
-}
+void tcApWidget::show_context_menu(int global_x, int global_y) { m_menu->popup(QPoint(global_x, global_y)); }
 
 void tcApWidget::slot_about()
 {
@@ -710,10 +691,7 @@ void tcApWidget::slot_about()
     m_aboutSplash->repaint();
 }
 
-void tcApWidget::slot_centerMenu()
-{
-    placeOnScreen(true);
-}
+void tcApWidget::slot_centerMenu() { placeOnScreen(true); }
 
 void tcApWidget::placeOnScreen(bool centre)
 {
@@ -768,10 +746,7 @@ void tcApWidget::showEvent(QShowEvent *e)
     }
 }
 
-void tcApWidget::slot_choose_skin()
-{
-    chooseSkin();
-}
+void tcApWidget::slot_choose_skin() { chooseSkin(); }
 
 QString tcApWidget::shippedSkinsFolder()
 {
@@ -803,15 +778,9 @@ bool tcApWidget::chooseSkin()
     return true;
 }
 
-void tcApWidget::slot_exitMenu()
-{
-    QApplication::closeAllWindows();
-}
+void tcApWidget::slot_exitMenu() { QApplication::closeAllWindows(); }
 
-void tcApWidget::slot_minimize()
-{
-    showMinimized();
-}
+void tcApWidget::slot_minimize() { showMinimized(); }
 
 void tcApWidget::slot_device_dlg()
 {
@@ -828,8 +797,7 @@ void tcApWidget::slot_device_dlg()
     } else {
         m_devices->setCurrent(row);
     }
-    const QString name = m_devices->currentEntry() ? m_devices->currentEntry()->nameText()
-                                                   : QStringLiteral("????????");
+    const QString name = m_devices->currentEntry() ? m_devices->currentEntry()->nameText() : QStringLiteral("????????");
     m_settings->setText(QStringLiteral("DEVICE"), QStringLiteral("name"), name);
     saveSettings();
     setDeviceText(name, 0);
@@ -868,8 +836,7 @@ void tcApWidget::slot_version_dlg()
     tcVersionDlg dlg(this);
     // The dialog reads "Querying version info..." until the processor answers
     // this query; a version kept from earlier is not shown as the answer.
-    connect(this, &tcApWidget::sig_recv_version, &dlg, &tcVersionDlg::slot_recv_version,
-            Qt::QueuedConnection);
+    connect(this, &tcApWidget::sig_recv_version, &dlg, &tcVersionDlg::slot_recv_version, Qt::QueuedConnection);
     sendVersionQuery(sender());
     dlg.exec();
 }
@@ -878,9 +845,9 @@ void tcApWidget::slot_swup_dlg()
 {
     if (!requireOnline(QStringLiteral("Update")))
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a file to download"),
-                                                      QStringLiteral("."),
-                                                      QStringLiteral("Tavrel Binary Images (*.tbn)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Choose a file to download"), QStringLiteral("."),
+                                     QStringLiteral("Tavrel Binary Images (*.tbn)"));
     if (path.isEmpty() || m_shutDown || !tcFileDownloaderDlg::confirmImage(this, path) || m_shutDown)
         return;
     auto send = [this](uint16_t block, uint16_t count, std::span<const uint8_t> data) {
@@ -913,7 +880,6 @@ void tcApWidget::slot_netsrvr_dlg()
     tcNetServerDlg dlg(this);
     dlg.exec();
 }
-
 
 // ---- shutdown -------------------------------------------------------------------
 

@@ -44,7 +44,7 @@ class METERIFACE;
 namespace rn38 {
 class PanelHistory;
 class ObservedSender;
-}
+} // namespace rn38
 
 class tcApWidget : public tcZUZadWidget, public tcLinkEvents
 {
@@ -52,8 +52,21 @@ class tcApWidget : public tcZUZadWidget, public tcLinkEvents
 public:
     // Actions of the pop-up menu, one each.
     enum Action {
-        ActAbout, ActCenter, ActChooseSkin, ActExit, ActDevices, ActOnline, ActLoginPassword,
-        ActFrontPanelPassword, ActVersion, ActUpdate, ActUpdatePanel, ActAssignIp, ActTake, ActSave, ActPresets,
+        ActAbout,
+        ActCenter,
+        ActChooseSkin,
+        ActExit,
+        ActDevices,
+        ActOnline,
+        ActLoginPassword,
+        ActFrontPanelPassword,
+        ActVersion,
+        ActUpdate,
+        ActUpdatePanel,
+        ActAssignIp,
+        ActTake,
+        ActSave,
+        ActPresets,
         ActionCount
     };
 
@@ -175,8 +188,8 @@ Q_SIGNALS:
     void sig_connect_rejected();
     void sig_disconnect();
     void sig_summary_changed();
-    void sig_recv_version(int major, int minor, int build, const QString &text1,
-                          const QString &text2, const QString &text3);
+    void sig_recv_version(int major, int minor, int build, const QString &text1, const QString &text2,
+                          const QString &text3);
     void sig_preset_pkg_install();
     void sig_startup_connect();
     // Every change of the connection status text (for displays beyond the skin).
@@ -260,7 +273,8 @@ private:
     // announced) and waiting transfers end.
     void dropProcessorState();
 
-    struct StatusText {
+    struct StatusText
+    {
         QString text;
         int colour = 0;
     };
@@ -302,10 +316,10 @@ private:
     std::unique_ptr<rn38::ObservedSender> m_observedSender;
     tcLinkModels m_linkModels;
     rn38::LinkPolicy m_linkPolicy;
-    QElapsedTimer m_lastMeterPacket;   // restarted at Online and at every packet shown
+    QElapsedTimer m_lastMeterPacket; // restarted at Online and at every packet shown
     bool m_metersStale = false;
-    std::map<std::pair<uint16_t, uint16_t>, int32_t> m_offlineParams;  // (id, channel) -> raw
-    std::map<uint16_t, int32_t> m_offlineGlobals;                      // id -> value
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> m_offlineParams; // (id, channel) -> raw
+    std::map<uint16_t, int32_t> m_offlineGlobals;                     // id -> value
     bool m_askingOfflineEdits = false;
 
     QMenu *m_menu = nullptr;

@@ -45,7 +45,8 @@ bool replaceFile(const QString &from, const QString &to)
 {
 #if defined(_WIN32)
     return MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+           != 0;
 #else
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
@@ -94,8 +95,8 @@ bool tcAtomicFile::open()
     if (target.exists() && isReadOnly(target))
         return fail(QStringLiteral("%1 is read-only").arg(m_target));
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = target.absolutePath() + QLatin1String("/.") + target.fileName()
-            + QLatin1String(".tmp") + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString name = target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".tmp")
+                             + QString::number(QRandomGenerator::global()->generate(), 36);
         m_tmp.setFileName(name);
         if (m_tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;

@@ -51,5 +51,5 @@ enum class tcLineEnds { Text, Binary };
 // Replaces the file at `path` with `bytes`. Text: "\n" line ends, converted to the
 // platform's text line end; Binary: written as given. Returns false when any step fails;
 // the old file (if any) is then untouched and no temporary file is left.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes,
-                         tcLineEnds lineEnds = tcLineEnds::Text, QString *error = nullptr);
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, tcLineEnds lineEnds = tcLineEnds::Text,
+                         QString *error = nullptr);

@@ -16,8 +16,7 @@ inline uint32_t loginWord(std::string_view password)
     if (password.empty())
         return 0;
     return static_cast<uint32_t>(
-        ::crc32(0L, reinterpret_cast<const Bytef *>(password.data()),
-                static_cast<uInt>(password.size())));
+        ::crc32(0L, reinterpret_cast<const Bytef *>(password.data()), static_cast<uInt>(password.size())));
 }
 
 } // namespace rn38

@@ -126,17 +126,13 @@ void copyCut(char *buffer, int size, const char *text, std::size_t length)
 
 } // namespace
 
-tcIniFile::tcIniFile(const QString &fileName)
-    : m_fileName(fileName)
+tcIniFile::tcIniFile(const QString &fileName) : m_fileName(fileName)
 {
     load();
     m_dirty = false;
 }
 
-tcIniFile::~tcIniFile()
-{
-    save();
-}
+tcIniFile::~tcIniFile() { save(); }
 
 void tcIniFile::load()
 {
@@ -158,7 +154,8 @@ void tcIniFile::load()
     }
     if (bytes.size() > kMaxFileSize || file.size() > kMaxFileSize) {
         addProblem(m_problems, QStringLiteral("%1 is larger than %2 MB: not read, defaults apply")
-                                   .arg(shown).arg(kMaxFileSize / (1024 * 1024)));
+                                   .arg(shown)
+                                   .arg(kMaxFileSize / (1024 * 1024)));
         return;
     }
     std::unique_ptr<XML_ParserStruct, ExpatFree> parser{XML_ParserCreate(nullptr)};
@@ -171,8 +168,8 @@ void tcIniFile::load()
     (void)XML_Parse(parser.get(), bytes.constData(), int(bytes.size()), 1);
 }
 
-void tcIniFile::getText(const QString &section, const QString &key, const char *defaultValue,
-                        char *buffer, int size) const
+void tcIniFile::getText(const QString &section, const QString &key, const char *defaultValue, char *buffer,
+                        int size) const
 {
     if (buffer == nullptr || size <= 0)
         return;
@@ -183,8 +180,7 @@ void tcIniFile::getText(const QString &section, const QString &key, const char *
         copyCut(buffer, size, it->second.data(), it->second.size());
 }
 
-QString tcIniFile::getString(const QString &section, const QString &key,
-                             const QString &defaultValue) const
+QString tcIniFile::getString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const auto it = m_entries.find(keyOf(section, key));
     if (it == m_entries.end())
@@ -222,7 +218,7 @@ QByteArray tcIniFile::serialize(QStringList *skipped) const
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<INI>\n";
     std::string current;
     bool open = false;
-    std::string checked;  // the last section looked at, and whether it can be written
+    std::string checked; // the last section looked at, and whether it can be written
     bool sectionOk = false;
     for (const auto &[fullKey, value] : m_entries) {
         const std::size_t colon = fullKey.find(':');

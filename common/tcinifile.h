@@ -29,11 +29,9 @@ public:
 
     // `buffer` receives the default, then the stored value if the key exists, each cut to
     // size - 1 bytes and terminated. Nothing is written when size is 0 or less.
-    void getText(const QString &section, const QString &key, const char *defaultValue,
-                 char *buffer, int size) const;
+    void getText(const QString &section, const QString &key, const char *defaultValue, char *buffer, int size) const;
     // The stored value, or `defaultValue` when the key does not exist.
-    QString getString(const QString &section, const QString &key,
-                      const QString &defaultValue = QString()) const;
+    QString getString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     // The value (at most 19 characters) read as a decimal integer; text that does not
     // start with a number gives 0, a missing key the default. Saturates at the int range.
     int getInt(const QString &section, const QString &key, int defaultValue) const;

@@ -33,7 +33,8 @@ inline void onTerminationSignal(QCoreApplication &app, std::function<void()> act
         }
         action();
     });
-    struct sigaction sa {};
+    struct sigaction sa
+    {};
     sa.sa_handler = detail::onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);

@@ -44,16 +44,16 @@
 namespace {
 
 constexpr const char *kProgram = "rn38ctl";
-constexpr double kDefaultTimeout = 15;     // seconds: one question to the processor
-constexpr double kTransferTimeout = 120;   // backup and restore of up to 132 presets
-constexpr double kFirmwareTimeout = 900;   // a whole firmware image
+constexpr double kDefaultTimeout = 15;   // seconds: one question to the processor
+constexpr double kTransferTimeout = 120; // backup and restore of up to 132 presets
+constexpr double kFirmwareTimeout = 900; // a whole firmware image
 
 // ---- Command-line parsing ----------------------------------------------------------
 
 struct OptSpec
 {
-    QString name;       // without "--"
-    QString valueName;  // empty for a flag
+    QString name;      // without "--"
+    QString valueName; // empty for a flag
     QString help;
 };
 
@@ -98,7 +98,8 @@ ParsedArgs parseArgs(const QStringList &args, const std::vector<OptSpec> &specs,
                 value = name.mid(eq + 1);
                 name = name.left(eq);
             }
-            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptSpec &s) { return s.name == name; });
+            const auto spec =
+                std::find_if(specs.begin(), specs.end(), [&](const OptSpec &s) { return s.name == name; });
             if (spec == specs.end()) {
                 p.error = QStringLiteral("unknown option --%1").arg(name);
                 return p;
@@ -164,14 +165,16 @@ const char *kExitCodes =
 const std::vector<OptSpec> &globalSpecs()
 {
     static const std::vector<OptSpec> s = {
-        {"workdir", "DIR", "Working folder with maps/, presets/ and PX7QT.ini (default: the current folder);\n"
-                           "                         file and folder arguments stay relative to the current folder."},
+        {"workdir", "DIR",
+         "Working folder with maps/, presets/ and PX7QT.ini (default: the current folder);\n"
+         "                         file and folder arguments stay relative to the current folder."},
         {"device", "NAME", "Processor by its device name in maps/ (default: the program's current device)."},
         {"host", "ADDR", "Processor by its IPv4 address or host name (looked up, IPv4) instead of a device name."},
         {"port", "N", "Control port (default 55889)."},
         {"json", "", "Print results as JSON."},
         {"timeout", "S", "Time limit of the whole command in seconds (default depends on the command)."},
-        {"remember", "", "After a log-in with a typed or RN38_PASSWORD password, remember its word in the device file."},
+        {"remember", "",
+         "After a log-in with a typed or RN38_PASSWORD password, remember its word in the device file."},
         {"yes", "", "Do not ask before destructive commands (clear, firmware); only a terminal is asked."},
         {"version", "", "Show the version."},
         {"help", "", "Show this help."},
@@ -225,9 +228,9 @@ struct Ctx
     QString host;
     uint16_t port = kControlPort;
     bool json = false;
-    double timeout = -1;  // seconds; < 0: the command's default
+    double timeout = -1; // seconds; < 0: the command's default
     bool remember = false;
-    bool yes = false;     // --yes: no confirmation questions
+    bool yes = false; // --yes: no confirmation questions
     std::FILE *out = stdout;
     std::FILE *err = stderr;
 
@@ -266,15 +269,16 @@ int fail(const Ctx &c, int code, const QString &text)
 int usage(const Ctx &c, const QString &text, const QString &command)
 {
     return fail(c, CTL_EXIT_USAGE,
-                text + (command.isEmpty() ? QStringLiteral(" (see rn38ctl --help)")
-                                          : QStringLiteral(" (see rn38ctl %1 --help)").arg(command)));
+                text
+                    + (command.isEmpty() ? QStringLiteral(" (see rn38ctl --help)")
+                                         : QStringLiteral(" (see rn38ctl %1 --help)").arg(command)));
 }
 
 // The usual start of a command: --help prints `help` and ends it with success; a parse
 // error, or arguments that do not `fit`, end it with a usage error (the parser's, else
 // `wrong`). Nothing when the command goes on.
-std::optional<int> helpOrUsage(const Ctx &c, const ParsedArgs &p, const QString &help, bool fit,
-                               const QString &wrong, const QString &command)
+std::optional<int> helpOrUsage(const Ctx &c, const ParsedArgs &p, const QString &help, bool fit, const QString &wrong,
+                               const QString &command)
 {
     if (p.has("help")) {
         printText(c, help);
@@ -304,9 +308,9 @@ QString trimmedLabel(const std::string &s) { return QString::fromLatin1(s.data()
 struct Target
 {
     std::unique_ptr<tcDeviceList> devices;
-    tcDeviceEntry *entry = nullptr;  // null with --host
+    tcDeviceEntry *entry = nullptr; // null with --host
     QString address;
-    QString label;                   // "Studio1 (10.0.0.5:55889)"
+    QString label; // "Studio1 (10.0.0.5:55889)"
 };
 
 // What a settings or device file left out when it was read (too large, names it cannot
@@ -346,12 +350,12 @@ int resolveTarget(const Ctx &c, Target &t, QDeadlineTimer deadline)
             return usage(c, QStringLiteral("--host %1 is not an IPv4 address").arg(c.host), QString());
         QString address, why;
         switch (lookUpIPv4(c.host, deadline, &tcCtlSession::interrupted, &address, &why)) {
-        case tcCtlLookup::Ok:
-            break;
+        case tcCtlLookup::Ok: break;
         case tcCtlLookup::NotFound:
             return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("cannot find host %1 (%2)").arg(c.host, why));
         case tcCtlLookup::Timeout:
-            return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer within the time limit while looking up %1").arg(c.host));
+            return fail(c, CTL_EXIT_TIMEOUT,
+                        QStringLiteral("no answer within the time limit while looking up %1").arg(c.host));
         case tcCtlLookup::Interrupted:
             return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted while looking up %1").arg(c.host));
         }
@@ -385,10 +389,8 @@ void journal(const Ctx &c, const Target &t, const QString &what, const QJsonObje
 int sessionFailure(const Ctx &c, tcCtlResult r, const Target &t, const QString &during)
 {
     switch (r) {
-    case tcCtlResult::Ok:
-        return CTL_EXIT_OK;
-    case tcCtlResult::Unreachable:
-        return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("cannot reach %1").arg(t.label));
+    case tcCtlResult::Ok: return CTL_EXIT_OK;
+    case tcCtlResult::Unreachable: return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("cannot reach %1").arg(t.label));
     case tcCtlResult::Refused:
         return fail(c, CTL_EXIT_REFUSED,
                     QStringLiteral("%1 refused the log-in (set RN38_PASSWORD, or run from a terminal to type the "
@@ -398,8 +400,7 @@ int sessionFailure(const Ctx &c, tcCtlResult r, const Target &t, const QString &
         return fail(c, CTL_EXIT_UNREACHABLE, QStringLiteral("the link to %1 dropped %2").arg(t.label, during));
     case tcCtlResult::Timeout:
         return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer from %1 in time %2").arg(t.label, during));
-    case tcCtlResult::Interrupted:
-        return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted %1").arg(during));
+    case tcCtlResult::Interrupted: return fail(c, CTL_EXIT_INTERRUPTED, QStringLiteral("interrupted %1").arg(during));
     }
     return CTL_EXIT_FAILED;
 }
@@ -411,12 +412,15 @@ QFile::Permissions folderPermissions()
     ::umask(mask);
     const mode_t mode = 0777 & ~mask;
     QFile::Permissions p;
-    const std::pair<mode_t, QFile::Permissions> bits[] = {
-        {S_IRUSR, QFile::ReadOwner | QFile::ReadUser}, {S_IWUSR, QFile::WriteOwner | QFile::WriteUser},
-        {S_IXUSR, QFile::ExeOwner | QFile::ExeUser},   {S_IRGRP, QFile::ReadGroup},
-        {S_IWGRP, QFile::WriteGroup},                  {S_IXGRP, QFile::ExeGroup},
-        {S_IROTH, QFile::ReadOther},                   {S_IWOTH, QFile::WriteOther},
-        {S_IXOTH, QFile::ExeOther}};
+    const std::pair<mode_t, QFile::Permissions> bits[] = {{S_IRUSR, QFile::ReadOwner | QFile::ReadUser},
+                                                          {S_IWUSR, QFile::WriteOwner | QFile::WriteUser},
+                                                          {S_IXUSR, QFile::ExeOwner | QFile::ExeUser},
+                                                          {S_IRGRP, QFile::ReadGroup},
+                                                          {S_IWGRP, QFile::WriteGroup},
+                                                          {S_IXGRP, QFile::ExeGroup},
+                                                          {S_IROTH, QFile::ReadOther},
+                                                          {S_IWOTH, QFile::WriteOther},
+                                                          {S_IXOTH, QFile::ExeOther}};
     for (const auto &[bit, perm] : bits)
         if (mode & bit)
             p |= perm;
@@ -431,7 +435,8 @@ QDeadlineTimer deadlineFor(const Ctx &c, double fallbackSeconds)
 
 const std::vector<OptSpec> &yesSpecs()
 {
-    static const std::vector<OptSpec> s = {{"yes", "", "Do not ask for confirmation."}, {"help", "", "Show this help."}};
+    static const std::vector<OptSpec> s = {{"yes", "", "Do not ask for confirmation."},
+                                           {"help", "", "Show this help."}};
     return s;
 }
 
@@ -451,10 +456,8 @@ std::optional<int> confirm(const Ctx &c, bool yes, const QString &question, cons
     if (yes || c.yes || !isTerminal(stdin))
         return std::nullopt;
     switch (askYesNo(question, deadlineFor(c, kDefaultTimeout))) {
-    case tcCtlAnswer::Yes:
-        return std::nullopt;
-    case tcCtlAnswer::No:
-        return fail(c, CTL_EXIT_FAILED, QStringLiteral("not confirmed; %1").arg(nothingDone));
+    case tcCtlAnswer::Yes: return std::nullopt;
+    case tcCtlAnswer::No: return fail(c, CTL_EXIT_FAILED, QStringLiteral("not confirmed; %1").arg(nothingDone));
     case tcCtlAnswer::Timeout:
         return fail(c, CTL_EXIT_TIMEOUT, QStringLiteral("no answer within the time limit; %1").arg(nothingDone));
     case tcCtlAnswer::Interrupted:
@@ -581,9 +584,9 @@ int cmdDevices(const Ctx &c, const QStringList &)
                     .arg(e->rcrc() != 0 ? QStringLiteral("  password remembered") : QString());
     }
     if (!text.isEmpty())
-        text = QStringLiteral("  %1 %2\n").arg(QStringLiteral("Name"), -8).arg(QStringLiteral("Address"))
-               + text
-               + (anyCurrent ? QStringLiteral("* the current device (PX7QT.ini)\n") : QStringLiteral("no current device chosen\n"));
+        text = QStringLiteral("  %1 %2\n").arg(QStringLiteral("Name"), -8).arg(QStringLiteral("Address")) + text
+               + (anyCurrent ? QStringLiteral("* the current device (PX7QT.ini)\n")
+                             : QStringLiteral("no current device chosen\n"));
     printResult(c, QJsonObject{{"ok", true}, {"devices", list}},
                 text.isEmpty() ? QStringLiteral("no devices in %1").arg(c.path("maps")) : text);
     return CTL_EXIT_OK;
@@ -605,7 +608,8 @@ int cmdStatus(const Ctx &c, const QStringList &)
     const tcPresetEntry row = s.table().row(active);
     const bool follow = s.globals().getBool(GID_INFOLLOW);
     const QString versionText = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.build);
-    const QStringList texts = {QString::fromLatin1(v.text1), QString::fromLatin1(v.text2), QString::fromLatin1(v.text3)};
+    const QStringList texts = {QString::fromLatin1(v.text1), QString::fromLatin1(v.text2),
+                               QString::fromLatin1(v.text3)};
     if (c.json) {
         QJsonObject activeObj{{"number", active + 1}, {"state", activeStateText(state)}};
         if (row.isOccupied())
@@ -628,9 +632,12 @@ int cmdStatus(const Ctx &c, const QStringList &)
     for (const QString &x : texts)
         if (!x.isEmpty())
             shown << x;
-    text += QStringLiteral("version:        %1%2\n").arg(versionText, shown.isEmpty() ? QString() : "  " + shown.join(" / "));
+    text += QStringLiteral("version:        %1%2\n")
+                .arg(versionText, shown.isEmpty() ? QString() : "  " + shown.join(" / "));
     if (row.isOccupied())
-        text += QStringLiteral("active preset:  %1 \"%2\" (%3)\n").arg(active + 1).arg(row.displayName(), activeStateText(state));
+        text += QStringLiteral("active preset:  %1 \"%2\" (%3)\n")
+                    .arg(active + 1)
+                    .arg(row.displayName(), activeStateText(state));
     else
         text += QStringLiteral("active preset:  %1 (unknown)\n").arg(active + 1);
     text += QStringLiteral("input follows preset: %1\n").arg(follow ? "yes" : "no");
@@ -676,8 +683,8 @@ void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only,
         const bool secret = isSecretGlobal(t);
         const QString label = secret ? QStringLiteral("(hidden)") : trimmedLabel(s.globals().formatGlobal(t.id));
         if (c.json) {
-            QJsonObject o{{"ok", true}, {"global", true}, {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
-                          {"label", label}};
+            QJsonObject o{{"ok", true},   {"global", true},         {"id", t.id},
+                          {"name", name}, {"kind", kindName(kind)}, {"label", label}};
             if (!secret)
                 o["value"] = kind == KIND_BOOL ? QJsonValue(s.globals().getBool(t.id))
                                                : QJsonValue(qint64(s.globals().getInt(t.id)));
@@ -706,11 +713,12 @@ void reportTarget(const Ctx &c, tcCtlSession &s, const tcCtlTarget &t, int only,
         if (!shared)
             o["channel"] = ch == 0 ? "A" : "B";
         channels.append(o);
-        text += shared ? QStringLiteral("%1%2 (%3): %4\n").arg(lead, name).arg(t.id).arg(label)
-                       : QStringLiteral("%1%2 (%3) %4: %5\n").arg(lead, name).arg(t.id).arg(ch == 0 ? 'A' : 'B').arg(label);
+        text +=
+            shared ? QStringLiteral("%1%2 (%3): %4\n").arg(lead, name).arg(t.id).arg(label)
+                   : QStringLiteral("%1%2 (%3) %4: %5\n").arg(lead, name).arg(t.id).arg(ch == 0 ? 'A' : 'B').arg(label);
     }
     if (c.json) {
-        QJsonObject o{{"ok", true}, {"global", false}, {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
+        QJsonObject o{{"ok", true},       {"global", false},     {"id", t.id}, {"name", name}, {"kind", kindName(kind)},
                       {"shared", shared}, {"channels", channels}};
         if (const QString unit = describeTarget(t).unit; !unit.isEmpty())
             o["unit"] = unit;
@@ -735,9 +743,10 @@ int readTarget(const Ctx &c, const ParsedArgs &p, const QString &command, tcCtlT
     const auto found = findTarget(text, p.has("global"));
     if (!found) {
         const QStringList near = similarNames(text);
-        return fail(c, CTL_EXIT_NOT_FOUND,
-                    QStringLiteral("unknown parameter \"%1\"%2")
-                        .arg(text, near.isEmpty() ? QString() : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
+        return fail(
+            c, CTL_EXIT_NOT_FOUND,
+            QStringLiteral("unknown parameter \"%1\"%2")
+                .arg(text, near.isEmpty() ? QString() : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
     }
     t = *found;
     channel = -1;
@@ -868,13 +877,13 @@ int cmdSet(const Ctx &c, const QStringList &args)
 int cmdParams(const Ctx &c, const QStringList &args)
 {
     const ParsedArgs p = parseArgs(args, helpOnly(), false);
-    if (const auto rc = helpOrUsage(
-            c, p,
-            "Usage: rn38ctl params [NAME]\n\n"
-            "Lists every parameter and system value with its id, name, kind, unit, range and channels\n"
-            "(A, B: one value per channel; shared: one for both; system: a system value). With NAME, only\n"
-            "those whose name contains it. Needs no processor.\n",
-            p.positionals.size() <= 1, "params takes at most one NAME", "params"))
+    if (const auto rc =
+            helpOrUsage(c, p,
+                        "Usage: rn38ctl params [NAME]\n\n"
+                        "Lists every parameter and system value with its id, name, kind, unit, range and channels\n"
+                        "(A, B: one value per channel; shared: one for both; system: a system value). With NAME, only\n"
+                        "those whose name contains it. Needs no processor.\n",
+                        p.positionals.size() <= 1, "params takes at most one NAME", "params"))
         return *rc;
     QList<tcCtlTarget> targets;
     if (p.positionals.isEmpty()) {
@@ -893,7 +902,8 @@ int cmdParams(const Ctx &c, const QStringList &args)
             const QStringList near = similarNames(text);
             return fail(c, CTL_EXIT_NOT_FOUND,
                         QStringLiteral("unknown parameter \"%1\"%2")
-                            .arg(text, near.isEmpty() ? QString() : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
+                            .arg(text, near.isEmpty() ? QString()
+                                                      : QStringLiteral(" (did you mean: %1?)").arg(near.join(", "))));
         }
     }
     QJsonArray list;
@@ -907,8 +917,13 @@ int cmdParams(const Ctx &c, const QStringList &args)
     for (const tcCtlTarget &t : targets) {
         const tcCtlTargetInfo info = describeTarget(t);
         const QString name = targetName(t);
-        list.append(QJsonObject{{"id", t.id}, {"name", name}, {"global", t.global}, {"kind", info.kind},
-                                {"unit", info.unit}, {"range", info.range}, {"channels", info.channels}});
+        list.append(QJsonObject{{"id", t.id},
+                                {"name", name},
+                                {"global", t.global},
+                                {"kind", info.kind},
+                                {"unit", info.unit},
+                                {"range", info.range},
+                                {"channels", info.channels}});
         text += QStringLiteral("%1  %2 %3 %4 %5 %6\n")
                     .arg(t.id, 5)
                     .arg(name, -19)
@@ -925,7 +940,8 @@ int cmdParams(const Ctx &c, const QStringList &args)
 
 int presetsList(const Ctx &c, const QStringList &args)
 {
-    static const std::vector<OptSpec> specs = {{"all", "", "Also show the empty slots."}, {"help", "", "Show this help."}};
+    static const std::vector<OptSpec> specs = {{"all", "", "Also show the empty slots."},
+                                               {"help", "", "Show this help."}};
     const ParsedArgs p = parseArgs(args, specs, false);
     if (!p.error.isEmpty() || !p.positionals.isEmpty())
         return usage(c, p.error.isEmpty() ? "presets list takes no arguments" : p.error, "presets list");
@@ -975,14 +991,14 @@ int presetsTake(const Ctx &c, const QStringList &args)
     const QString which = p.positionals.value(0).trimmed();
     bool isNumber = false;
     which.toInt(&isNumber);
-    if (const auto rc = helpOrUsage(c, p,
-                                    "Usage: rn38ctl presets take N|NAME\n\nTakes (recalls) preset N (1..132), or the "
-                                    "preset named NAME (case ignored), on the\nprocessor and waits until it reports it "
-                                    "as the active preset. A name that several presets carry\nis refused: give the "
-                                    "number.\n",
-                                    p.positionals.size() == 1 && !which.isEmpty()
-                                        && (!isNumber || presetNumber(which) != 0),
-                                    "presets take needs a preset number 1..132 or a preset name", "presets take"))
+    if (const auto rc =
+            helpOrUsage(c, p,
+                        "Usage: rn38ctl presets take N|NAME\n\nTakes (recalls) preset N (1..132), or the "
+                        "preset named NAME (case ignored), on the\nprocessor and waits until it reports it "
+                        "as the active preset. A name that several presets carry\nis refused: give the "
+                        "number.\n",
+                        p.positionals.size() == 1 && !which.isEmpty() && (!isNumber || presetNumber(which) != 0),
+                        "presets take needs a preset number 1..132 or a preset name", "presets take"))
         return *rc;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -1001,8 +1017,9 @@ int presetsTake(const Ctx &c, const QStringList &args)
         if (matches.isEmpty())
             return fail(c, CTL_EXIT_NOT_FOUND, QStringLiteral("no preset is named \"%1\"").arg(which));
         if (matches.size() > 1)
-            return usage(c, QStringLiteral("presets %1 are all named \"%2\"; give the number").arg(matches.join(", "), which),
-                         "presets take");
+            return usage(
+                c, QStringLiteral("presets %1 are all named \"%2\"; give the number").arg(matches.join(", "), which),
+                "presets take");
     }
     const tcPresetEntry row = s.table().row(index);
     if (!row.isOccupied())
@@ -1022,10 +1039,11 @@ int presetsTake(const Ctx &c, const QStringList &args)
         return sessionFailure(c, b, t, "after taking the preset");
     const ActiveState state = activeState(s, index);
     journal(c, t, "take", QJsonObject{{"preset", index + 1}, {"name", row.displayName()}});
-    printResult(c,
-                QJsonObject{{"ok", true}, {"number", index + 1}, {"name", row.displayName()},
-                            {"state", activeStateText(state)}},
-                QStringLiteral("took preset %1 \"%2\" (%3)").arg(index + 1).arg(row.displayName(), activeStateText(state)));
+    printResult(
+        c,
+        QJsonObject{
+            {"ok", true}, {"number", index + 1}, {"name", row.displayName()}, {"state", activeStateText(state)}},
+        QStringLiteral("took preset %1 \"%2\" (%3)").arg(index + 1).arg(row.displayName(), activeStateText(state)));
     return CTL_EXIT_OK;
 }
 
@@ -1034,21 +1052,20 @@ int presetsClear(const Ctx &c, const QStringList &args)
     const ParsedArgs p = parseArgs(args, yesSpecs(), false);
     const int first = presetNumber(p.positionals.value(0));
     const int last = p.positionals.size() > 1 ? presetNumber(p.positionals[1]) : first;
-    if (const auto rc = helpOrUsage(c, p,
-                                    "Usage: rn38ctl presets clear N [M] [--yes]\n\nEmpties preset N, or presets N to M. "
-                                    "Refused when any of them is locked.\nOn a terminal it asks first (default No) "
-                                    "unless --yes is given.\n\nOptions:\n"
-                                        + optionsHelp(yesSpecs()),
-                                    !p.positionals.isEmpty() && p.positionals.size() <= 2 && first != 0 && last >= first,
-                                    "presets clear needs N [M] with 1 <= N <= M <= 132", "presets clear"))
+    if (const auto rc =
+            helpOrUsage(c, p,
+                        "Usage: rn38ctl presets clear N [M] [--yes]\n\nEmpties preset N, or presets N to M. "
+                        "Refused when any of them is locked.\nOn a terminal it asks first (default No) "
+                        "unless --yes is given.\n\nOptions:\n"
+                            + optionsHelp(yesSpecs()),
+                        !p.positionals.isEmpty() && p.positionals.size() <= 2 && first != 0 && last >= first,
+                        "presets clear needs N [M] with 1 <= N <= M <= 132", "presets clear"))
         return *rc;
-    if (const auto rc = confirm(c, p.has("yes"),
-                                first == last ? QStringLiteral("Empty preset %1 on %2?").arg(first).arg(targetWords(c))
-                                              : QStringLiteral("Empty presets %1 to %2 on %3?")
-                                                    .arg(first)
-                                                    .arg(last)
-                                                    .arg(targetWords(c)),
-                                "nothing was cleared"))
+    if (const auto rc = confirm(
+            c, p.has("yes"),
+            first == last ? QStringLiteral("Empty preset %1 on %2?").arg(first).arg(targetWords(c))
+                          : QStringLiteral("Empty presets %1 to %2 on %3?").arg(first).arg(last).arg(targetWords(c)),
+            "nothing was cleared"))
         return *rc;
     Target t;
     tcCtlSession s(deadlineFor(c, kDefaultTimeout));
@@ -1059,7 +1076,8 @@ int presetsClear(const Ctx &c, const QStringList &args)
         if (s.table().row(n - 1).isLocked())
             locked << QString::number(n);
     if (!locked.isEmpty())
-        return fail(c, CTL_EXIT_LOCKED, QStringLiteral("locked presets: %1; nothing was cleared").arg(locked.join(", ")));
+        return fail(c, CTL_EXIT_LOCKED,
+                    QStringLiteral("locked presets: %1; nothing was cleared").arg(locked.join(", ")));
     auto f = buildPresetClear(uint16_t(first - 1), uint16_t(last - first + 1));
     if (!s.send(f))
         return sessionFailure(c, tcCtlResult::LinkLost, t, "while clearing");
@@ -1092,7 +1110,8 @@ int presetsBackup(const Ctx &c, const QStringList &args)
         return *rc;
     const QFileInfo dest(QDir::current().absoluteFilePath(p.positionals[0]));
     if (dest.exists() && (!dest.isDir() || !QDir(dest.absoluteFilePath()).isEmpty()))
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("%1 exists and is not an empty folder").arg(dest.absoluteFilePath()));
+        return fail(c, CTL_EXIT_FILE,
+                    QStringLiteral("%1 exists and is not an empty folder").arg(dest.absoluteFilePath()));
     if (!QDir().mkpath(dest.absolutePath()))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot create %1").arg(dest.absolutePath()));
 
@@ -1139,7 +1158,9 @@ int presetsBackup(const Ctx &c, const QStringList &args)
         if (!writeFileAtomically(QDir(tmp.path()).filePath(file), bytes))
             return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot write %1; nothing was kept").arg(file));
         listing << tcCtlListingRow{i + 1, row.lock, reread.settingsCrc, reread.inputCrc, file};
-        saved.append(QJsonObject{{"number", i + 1}, {"name", row.displayName()}, {"file", file},
+        saved.append(QJsonObject{{"number", i + 1},
+                                 {"name", row.displayName()},
+                                 {"file", file},
                                  {"settings_crc", hex32(reread.settingsCrc)}});
     }
     progress.percent(100, QStringLiteral("%1 presets").arg(listing.size()));
@@ -1153,7 +1174,8 @@ int presetsBackup(const Ctx &c, const QStringList &args)
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot set the permissions of %1").arg(tmp.path()));
     // The finished folder takes DIR's place in one rename (an empty DIR goes first).
     if (dest.exists() && !QDir().rmdir(dest.absoluteFilePath()))
-        return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot replace the empty folder %1").arg(dest.absoluteFilePath()));
+        return fail(c, CTL_EXIT_FILE,
+                    QStringLiteral("cannot replace the empty folder %1").arg(dest.absoluteFilePath()));
     if (!QDir().rename(tmp.path(), dest.absoluteFilePath()))
         return fail(c, CTL_EXIT_FILE, QStringLiteral("cannot rename the backup to %1").arg(dest.absoluteFilePath()));
     tmp.setAutoRemove(false);
@@ -1180,8 +1202,8 @@ int readPresetArgument(const Ctx &c, const QString &path, tcPresetEntry &record,
 struct BackupItem
 {
     tcCtlListingRow row;
-    tcPresetEntry record;             // name and CRCs of the file's values
-    std::unique_ptr<tcParamMap> map;  // the file's values
+    tcPresetEntry record;            // name and CRCs of the file's values
+    std::unique_ptr<tcParamMap> map; // the file's values
 };
 
 // Reads a backup folder whole (listing and every preset file) before anything is sent.
@@ -1299,7 +1321,8 @@ int presetsRestore(const Ctx &c, const QStringList &args)
     }
     if (!locked.isEmpty())
         return fail(c, CTL_EXIT_LOCKED,
-                    QStringLiteral("locked presets: %1; nothing was restored (--force overwrites them)").arg(locked.join(", ")));
+                    QStringLiteral("locked presets: %1; nothing was restored (--force overwrites them)")
+                        .arg(locked.join(", ")));
     if (!factory.isEmpty())
         warn(c, QStringLiteral("factory-locked presets skipped (their content differs from the backup): %1")
                     .arg(factory.join(", ")));
@@ -1312,7 +1335,8 @@ int presetsRestore(const Ctx &c, const QStringList &args)
         if (s.table().row(index).isLocked()) {
             auto unlock = buildPresetLock(uint8_t(index), 0);
             if (!s.send(unlock))
-                return sessionFailure(c, tcCtlResult::LinkLost, t, QStringLiteral("while unlocking preset %1").arg(it->row.number));
+                return sessionFailure(c, tcCtlResult::LinkLost, t,
+                                      QStringLiteral("while unlocking preset %1").arg(it->row.number));
         }
         tcPresetEntry entry = it->record;
         entry.used = 1;
@@ -1340,14 +1364,16 @@ int presetsRestore(const Ctx &c, const QStringList &args)
         const qsizetype before = differences.size();
         if (const tcCtlResult r = checkAgainstUnit(s, *it, differences); r != tcCtlResult::Ok)
             return sessionFailure(c, r, t, QStringLiteral("while checking preset %1").arg(it->row.number));
-        restored.append(QJsonObject{{"number", it->row.number}, {"name", it->record.displayName()},
+        restored.append(QJsonObject{{"number", it->row.number},
+                                    {"name", it->record.displayName()},
                                     {"settings_crc", hex32(it->record.settingsCrc)},
                                     {"verified", differences.size() == before}});
     }
     journal(c, t, "restore", QJsonObject{{"folder", dir.absolutePath()}, {"presets", restored}});
     if (!differences.isEmpty())
-        return fail(c, CTL_EXIT_FAILED,
-                    QStringLiteral("the processor holds other values than the backup:\n  %1").arg(differences.join("\n  ")));
+        return fail(
+            c, CTL_EXIT_FAILED,
+            QStringLiteral("the processor holds other values than the backup:\n  %1").arg(differences.join("\n  ")));
     auto numbers = [](const QStringList &l) { return QJsonArray::fromStringList(l); };
     QString text = done == 0 ? QStringLiteral("nothing stored from %1").arg(dir.absolutePath())
                              : QStringLiteral("restored %1 presets from %2, each checked against its file")
@@ -1358,7 +1384,9 @@ int presetsRestore(const Ctx &c, const QStringList &args)
     if (!factory.isEmpty())
         text += QStringLiteral("\nskipped (factory-locked): %1").arg(factory.join(", "));
     printResult(c,
-                QJsonObject{{"ok", true}, {"presets", restored}, {"skipped_equal", numbers(equal)},
+                QJsonObject{{"ok", true},
+                            {"presets", restored},
+                            {"skipped_equal", numbers(equal)},
                             {"skipped_factory", numbers(factory)}},
                 text);
     return CTL_EXIT_OK;
@@ -1394,17 +1422,20 @@ int presetsVerify(const Ctx &c, const QStringList &args)
             progress.finish();
             return sessionFailure(c, r, t, QStringLiteral("while fetching preset %1").arg(it.row.number));
         }
-        checked.append(QJsonObject{{"number", it.row.number}, {"name", it.record.displayName()},
-                                   {"same", differences.size() == before}});
+        checked.append(QJsonObject{
+            {"number", it.row.number}, {"name", it.record.displayName()}, {"same", differences.size() == before}});
     }
     progress.percent(100, QStringLiteral("%1 presets").arg(items.size()));
     progress.finish();
     const bool same = differences.isEmpty();
-    printResult(c,
-                QJsonObject{{"ok", true}, {"same", same}, {"presets", checked},
-                            {"differences", QJsonArray::fromStringList(differences)}},
-                same ? QStringLiteral("the processor holds all %1 presets of %2").arg(items.size()).arg(dir.absolutePath())
-                     : differences.join('\n'));
+    printResult(
+        c,
+        QJsonObject{{"ok", true},
+                    {"same", same},
+                    {"presets", checked},
+                    {"differences", QJsonArray::fromStringList(differences)}},
+        same ? QStringLiteral("the processor holds all %1 presets of %2").arg(items.size()).arg(dir.absolutePath())
+             : differences.join('\n'));
     return same ? CTL_EXIT_OK : CTL_EXIT_FAILED;
 }
 
@@ -1443,14 +1474,20 @@ int presetsDiff(const Ctx &c, const QStringList &args)
         if (d.channel >= 0)
             o["channel"] = d.channel == 0 ? "A" : "B";
         diffs.append(o);
-        text += QStringLiteral("%1: %2 (preset %3) | %4 (file)\n").arg(diffWhere(d), d.first).arg(index + 1).arg(d.second);
+        text +=
+            QStringLiteral("%1: %2 (preset %3) | %4 (file)\n").arg(diffWhere(d), d.first).arg(index + 1).arg(d.second);
     }
     const bool same = diffs.isEmpty();
     printResult(c,
-                QJsonObject{{"ok", true}, {"same", same}, {"number", index + 1}, {"name", row.displayName()},
-                            {"file", path}, {"differences", diffs}},
-                same ? QStringLiteral("preset %1 \"%2\" and %3 are the same").arg(index + 1).arg(row.displayName(), path)
-                     : text);
+                QJsonObject{{"ok", true},
+                            {"same", same},
+                            {"number", index + 1},
+                            {"name", row.displayName()},
+                            {"file", path},
+                            {"differences", diffs}},
+                same
+                    ? QStringLiteral("preset %1 \"%2\" and %3 are the same").arg(index + 1).arg(row.displayName(), path)
+                    : text);
     return same ? CTL_EXIT_OK : CTL_EXIT_FAILED;
 }
 
@@ -1560,10 +1597,12 @@ int cmdFirmware(const Ctx &c, const QStringList &args)
     progress.finish();
     if (!finished) {
         dl.cancel();
-        return sessionFailure(c, r, t, QStringLiteral("during the download (block %1 of %2)").arg(dl.block()).arg(dl.blockCount()));
+        return sessionFailure(
+            c, r, t, QStringLiteral("during the download (block %1 of %2)").arg(dl.block()).arg(dl.blockCount()));
     }
-    journal(c, t, "firmware", QJsonObject{{"file", QFileInfo(path).fileName()}, {"blocks", dl.blockCount()},
-                                          {"ok", ok}, {"message", message}});
+    journal(c, t, "firmware",
+            QJsonObject{
+                {"file", QFileInfo(path).fileName()}, {"blocks", dl.blockCount()}, {"ok", ok}, {"message", message}});
     // The downloader's own reply limits ran out: the processor stopped answering.
     const QString status = dl.statusText();
     if (!ok && (status == dl.message(settings.msgNoReply) || status == dl.message(settings.msgFlashNoReply)))
@@ -1620,7 +1659,9 @@ QJsonObject meterReading(const METERIFACE::Packet &pk, double seconds)
         {"band_gr_db", bands(kMeterBandGr)},
         {"band_agc_gr_db", bands(kMeterBandAgcGr)},
         {"aes_input_locked", pk[kMeterAesLocked] != 0},
-        {"sample_rate", pk[kMeterRate] == 0 ? QJsonValue("44.1 kHz") : rate48 ? QJsonValue("48 kHz") : QJsonValue()}};
+        {"sample_rate", pk[kMeterRate] == 0 ? QJsonValue("44.1 kHz")
+                        : rate48            ? QJsonValue("48 kHz")
+                                            : QJsonValue()}};
 }
 
 QString meterText(const QJsonObject &o)
@@ -1650,10 +1691,12 @@ QString meterText(const QJsonObject &o)
     return QStringLiteral("%1s  INPUT %2 dBFS%3  EXP/DES: EXP %4  DES %5 GR dB  LIMITER %6 GR dB  OUTPUT %7 dBFS  "
                           "BAND GR dB %8  BAND AGC GR dB %9  AES INPUT LOCKED %10%11")
         .arg(o["time"].toDouble(), 0, 'f', 1)
-        .arg(pair("input_dbfs", "L", "R"), overs.isEmpty() ? QString() : QStringLiteral(" OVER %1").arg(overs.join(' ')))
+        .arg(pair("input_dbfs", "L", "R"),
+             overs.isEmpty() ? QString() : QStringLiteral(" OVER %1").arg(overs.join(' ')))
         .arg(pair("exp_gr_db", "A", "B"), pair("des_gr_db", "A", "B"), db(o["limiter_gr_db"]),
              pair("output_dbfs", "L", "R"), bands("band_gr_db"), bands("band_agc_gr_db"))
-        .arg(o["aes_input_locked"].toBool() ? "on" : "off", rate.isEmpty() ? QString() : QStringLiteral("  %1").arg(rate));
+        .arg(o["aes_input_locked"].toBool() ? "on" : "off",
+             rate.isEmpty() ? QString() : QStringLiteral("  %1").arg(rate));
 }
 
 int cmdMeters(const Ctx &c, const QStringList &args)
@@ -1663,18 +1706,18 @@ int cmdMeters(const Ctx &c, const QStringList &args)
         {"meter-port", "N", "Local UDP port for the readings (default: the first free of 60001..60010)."},
         {"help", "", "Show this help."}};
     const ParsedArgs p = parseArgs(args, specs, false);
-    if (const auto rc = helpOrUsage(
-            c, p,
-            "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
-            "Starts the processor's meter stream and prints one reading per second, one line each, under\n"
-            "the names of the panel's meters: INPUT L/R and OUTPUT L/R in dBFS (with the input's OVER\n"
-            "lamps), the gain reduction in dB of EXP/DES (expander and de-esser, channels A and B) and of\n"
-            "the LIMITER, the band gain reductions of the compressor and multiband limiter (dynamics and\n"
-            "AGC, bands 1-3 of A and B), the AES INPUT LOCKED lamp and the sample rate. Gain reduction is\n"
-            "the gain applied: 0 dB is none, -6 dB is 6 dB less. With --json each reading is one JSON\n"
-            "object on its own line, written as it arrives.\n\nOptions:\n"
-                + optionsHelp(specs),
-            p.positionals.isEmpty(), "meters takes no arguments", "meters"))
+    if (const auto rc =
+            helpOrUsage(c, p,
+                        "Usage: rn38ctl meters [--seconds S] [--meter-port N]\n\n"
+                        "Starts the processor's meter stream and prints one reading per second, one line each, under\n"
+                        "the names of the panel's meters: INPUT L/R and OUTPUT L/R in dBFS (with the input's OVER\n"
+                        "lamps), the gain reduction in dB of EXP/DES (expander and de-esser, channels A and B) and of\n"
+                        "the LIMITER, the band gain reductions of the compressor and multiband limiter (dynamics and\n"
+                        "AGC, bands 1-3 of A and B), the AES INPUT LOCKED lamp and the sample rate. Gain reduction is\n"
+                        "the gain applied: 0 dB is none, -6 dB is 6 dB less. With --json each reading is one JSON\n"
+                        "object on its own line, written as it arrives.\n\nOptions:\n"
+                            + optionsHelp(specs),
+                        p.positionals.isEmpty(), "meters takes no arguments", "meters"))
         return *rc;
     bool ok = true;
     const double seconds = p.has("seconds") ? p.value("seconds").toDouble(&ok) : 1.0;
@@ -1739,8 +1782,9 @@ int cmdMeters(const Ctx &c, const QStringList &args)
     if (r != tcCtlResult::Ok)
         return sessionFailure(c, r, t, "while reading the meters");
     if (readings == 0)
-        return fail(c, CTL_EXIT_TIMEOUT,
-                    QStringLiteral("no meter readings arrived on UDP port %1 (is a firewall in the way?)").arg(meter.port()));
+        return fail(
+            c, CTL_EXIT_TIMEOUT,
+            QStringLiteral("no meter readings arrived on UDP port %1 (is a firewall in the way?)").arg(meter.port()));
     return CTL_EXIT_OK;
 }
 
@@ -1791,25 +1835,32 @@ int runCtl(const QStringList &args)
     const QString command = g.positionals[0];
     const QStringList rest = g.positionals.mid(1);
     using Fn = int (*)(const Ctx &, const QStringList &);
-    static const std::map<QString, Fn> commands = {
-        {"devices", &cmdDevices}, {"status", &cmdStatus}, {"get", &cmdGet},           {"set", &cmdSet},
-        {"presets", &cmdPresets}, {"firmware", &cmdFirmware}, {"meters", &cmdMeters}, {"params", &cmdParams},
-        {"journal", [](const Ctx &c, const QStringList &a) {
-             return runJournalCommand(c.workdir, c.device, c.json, a, c.out, c.err);
-         }}};
+    static const std::map<QString, Fn> commands = {{"devices", &cmdDevices},
+                                                   {"status", &cmdStatus},
+                                                   {"get", &cmdGet},
+                                                   {"set", &cmdSet},
+                                                   {"presets", &cmdPresets},
+                                                   {"firmware", &cmdFirmware},
+                                                   {"meters", &cmdMeters},
+                                                   {"params", &cmdParams},
+                                                   {"journal", [](const Ctx &c, const QStringList &a) {
+                                                        return runJournalCommand(c.workdir, c.device, c.json, a, c.out,
+                                                                                 c.err);
+                                                    }}};
     const auto it = commands.find(command);
     if (it == commands.end())
         return usage(c, QStringLiteral("unknown command \"%1\"").arg(command), QString());
     // Commands without a processor still honour --help in their own way.
     if ((command == "devices" || command == "status") && !rest.isEmpty()) {
         if (rest == QStringList{"--help"} || rest == QStringList{"-h"}) {
-            printText(c, command == "devices"
-                             ? QStringLiteral("Usage: rn38ctl devices\n\nThe devices known in maps/ (* the current one) "
-                                              "with their addresses. Never contacts a processor.\n")
-                             : QStringLiteral("Usage: rn38ctl status\n\nConnects, logs in and shows the link, the "
-                                              "processor's version and the active preset: saved when the live\n"
-                                              "settings match it (settings CRC, and input CRC too when input "
-                                              "settings follow presets), else modified.\n"));
+            printText(c,
+                      command == "devices"
+                          ? QStringLiteral("Usage: rn38ctl devices\n\nThe devices known in maps/ (* the current one) "
+                                           "with their addresses. Never contacts a processor.\n")
+                          : QStringLiteral("Usage: rn38ctl status\n\nConnects, logs in and shows the link, the "
+                                           "processor's version and the active preset: saved when the live\n"
+                                           "settings match it (settings CRC, and input CRC too when input "
+                                           "settings follow presets), else modified.\n"));
             return CTL_EXIT_OK;
         }
         return usage(c, QStringLiteral("%1 takes no arguments").arg(command), command);

@@ -24,13 +24,15 @@ std::optional<qint64> checkRegularFile(const QString &path, qint64 maxBytes, QSt
         ::close(fd);
         return fail(QStringLiteral("cannot read %1").arg(path));
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0)
         return fail(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("%1 is not a regular file").arg(path));
     if (st.st_size > maxBytes)
-        return fail(QStringLiteral("%1 is too large (%2 bytes; at most %3)").arg(path).arg(qint64(st.st_size)).arg(maxBytes));
+        return fail(
+            QStringLiteral("%1 is too large (%2 bytes; at most %3)").arg(path).arg(qint64(st.st_size)).arg(maxBytes));
     if (contents) {
         // A regular file never blocks; it is read whole, but never beyond the limit.
         *contents = file.read(maxBytes + 1);

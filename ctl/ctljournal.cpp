@@ -9,15 +9,14 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: rn38ctl journal [--device NAME] [--since TIME] [--until TIME] [--what KIND] [--json]\n"
-    "\n"
-    "Prints the change journal of the working folder (journal/NAME-YYYY-MM.jsonl), oldest first:\n"
-    "every change the program, rn38ctl and rn38-monitor made to a processor or saw it make.\n"
-    "TIME is 2026-12-01, 2026-12-01T06:00[:SS] (local time) or ISO 8601 with an offset; a date\n"
-    "alone in --until means the end of that day. KIND is param, global, take, store, rename,\n"
-    "clear, lock, restore, firmware, link or login. --json prints one JSON array of the entries.\n"
-    "--device may also come before the command.\n";
+const char kUsage[] = "Usage: rn38ctl journal [--device NAME] [--since TIME] [--until TIME] [--what KIND] [--json]\n"
+                      "\n"
+                      "Prints the change journal of the working folder (journal/NAME-YYYY-MM.jsonl), oldest first:\n"
+                      "every change the program, rn38ctl and rn38-monitor made to a processor or saw it make.\n"
+                      "TIME is 2026-12-01, 2026-12-01T06:00[:SS] (local time) or ISO 8601 with an offset; a date\n"
+                      "alone in --until means the end of that day. KIND is param, global, take, store, rename,\n"
+                      "clear, lock, restore, firmware, link or login. --json prints one JSON array of the entries.\n"
+                      "--device may also come before the command.\n";
 
 void say(std::FILE *f, const QString &text)
 {
@@ -47,9 +46,10 @@ QString entryText(const QJsonObject &o)
             if (kCommon.contains(it.key()))
                 continue;
             const QJsonValue v = it.value();
-            const QString text = v.isArray()    ? QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact))
-                                 : v.isObject() ? QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))
-                                                : v.toVariant().toString();
+            const QString text =
+                v.isArray()    ? QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact))
+                : v.isObject() ? QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))
+                               : v.toVariant().toString();
             parts << it.key() + '=' + text;
         }
         detail = parts.join(' ');
@@ -60,8 +60,8 @@ QString entryText(const QJsonObject &o)
 
 } // namespace
 
-int runJournalCommand(const QString &workdir, const QString &device, bool json, const QStringList &args,
-                      std::FILE *out, std::FILE *err)
+int runJournalCommand(const QString &workdir, const QString &device, bool json, const QStringList &args, std::FILE *out,
+                      std::FILE *err)
 {
     rn38::JournalFilter filter;
     filter.device = device;

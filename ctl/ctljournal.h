@@ -11,8 +11,8 @@
 // Runs "rn38ctl journal [--device NAME] [--since TIME] [--until TIME] [--what KIND] [--json]"
 // on `workdir`/journal. `device` and `json` are the global options' values. Returns the
 // exit code (0, 2 usage, 7 unreadable journal).
-int runJournalCommand(const QString &workdir, const QString &device, bool json, const QStringList &args,
-                      std::FILE *out, std::FILE *err);
+int runJournalCommand(const QString &workdir, const QString &device, bool json, const QStringList &args, std::FILE *out,
+                      std::FILE *err);
 
 // Appends one entry for `device` (a device name, or the address given with --host);
 // a failure is a warning on `err`, never the command's failure.

@@ -49,7 +49,7 @@ std::optional<double> numberWithUnit(const QString &text)
     if (unit == "k" || unit == "khz")
         v *= 1000.0;
     else if (unit == "s" || unit == "sec")
-        v *= 1000.0;  // time parameters are held in milliseconds
+        v *= 1000.0; // time parameters are held in milliseconds
     else if (!(unit.isEmpty() || unit == "hz" || unit == "db" || unit == "fs" || unit == "dbfs" || unit == "ms"
                || unit == "%" || unit == "oct"))
         return std::nullopt;
@@ -92,8 +92,8 @@ int editDistance(const QString &a, const QString &b)
         row[0] = int(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int up = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({up + 1, row[std::size_t(j - 1)] + 1,
-                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[std::size_t(j)] =
+                std::min({up + 1, row[std::size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
         }
     }
@@ -233,7 +233,8 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
         if (fold(text) != "off") {
             const auto n = numberWithUnit(text);
             if (!n)
-                return fail(QStringLiteral("\"%1\" is not a delay in milliseconds (\"12\", \"12.5ms\", \"off\")").arg(text));
+                return fail(
+                    QStringLiteral("\"%1\" is not a delay in milliseconds (\"12\", \"12.5ms\", \"off\")").arg(text));
             ms = *n;
         }
         v.requested = ms;
@@ -277,8 +278,8 @@ std::optional<tcCtlValue> parseValue(const tcCtlTarget &t, const QString &text, 
                 for (uint32_t i = e->minValue; e->labels && i <= e->maxValue && i < e->labelCount; ++i)
                     names << QString::fromLatin1(e->labels[i]).trimmed();
                 return fail(QStringLiteral("\"%1\" is not a value of %2 (%3)")
-                                .arg(text, targetName(t), names.isEmpty() ? QStringLiteral("a whole number")
-                                                                          : names.join(", ")));
+                                .arg(text, targetName(t),
+                                     names.isEmpty() ? QStringLiteral("a whole number") : names.join(", ")));
             }
             v.requested = found;
         }
@@ -390,7 +391,8 @@ QList<tcCtlValueDiff> diffPresetMaps(const tcParamMap &first, const tcParamMap &
             if (first.getRaw(id, ch) == second.getRaw(id, ch))
                 continue;
             out << tcCtlValueDiff{id, shared ? -1 : int(ch), QString::fromStdString(first.getName(id, ch)),
-                                  latin1(first.formatLabel(id, ch)).trimmed(), latin1(second.formatLabel(id, ch)).trimmed()};
+                                  latin1(first.formatLabel(id, ch)).trimmed(),
+                                  latin1(second.formatLabel(id, ch)).trimmed()};
         }
     }
     return out;

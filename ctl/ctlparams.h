@@ -33,10 +33,10 @@ QString targetName(const tcCtlTarget &t);
 // What `rn38ctl params` shows of a target.
 struct tcCtlTargetInfo
 {
-    QString kind;       // "float", "int", "bool"
-    QString unit;       // "dB", "dBFS", "Hz", "ms", "oct", "%", "ratio", "ms" (DELAY); empty if none
-    QString range;      // "-70 .. -30", "LINE, AES", "on/off", "0 .. 10000 (below 6 ms: OFF)"
-    QString channels;   // "A, B", "shared" or "system"
+    QString kind;     // "float", "int", "bool"
+    QString unit;     // "dB", "dBFS", "Hz", "ms", "oct", "%", "ratio", "ms" (DELAY); empty if none
+    QString range;    // "-70 .. -30", "LINE, AES", "on/off", "0 .. 10000 (below 6 ms: OFF)"
+    QString channels; // "A, B", "shared" or "system"
 };
 tcCtlTargetInfo describeTarget(const tcCtlTarget &t);
 // Every parameter in catalogue order, then every system value in table order.
@@ -45,14 +45,14 @@ QList<tcCtlTarget> allTargets();
 // A value read from the user's text for one target.
 struct tcCtlValue
 {
-    double number = 0;       // what is stored: the float in its unit, the integer, 0/1, or
-                             // DELAY's tenths of a millisecond
-    bool clamped = false;    // it was outside the range and has been brought inside
+    double number = 0;    // what is stored: the float in its unit, the integer, 0/1, or
+                          // DELAY's tenths of a millisecond
+    bool clamped = false; // it was outside the range and has been brought inside
     // In the unit the user typed and `get` shows (DELAY: milliseconds):
-    double requested = 0;    // what the user asked for
+    double requested = 0; // what the user asked for
     double minimum = 0;
     double maximum = 0;
-    double shown = 0;        // `number` after clamping
+    double shown = 0; // `number` after clamping
 };
 
 // Reads `text` for `t`: a float in its unit (an optional unit suffix such as "dB",
@@ -73,11 +73,11 @@ QString uniquePresetFileName(const QString &base, QStringList &taken);
 // One line of the backup listing.
 struct tcCtlListingRow
 {
-    int number = 0;          // 1..132
-    int lock = 0;            // lock value when backed up
+    int number = 0; // 1..132
+    int lock = 0;   // lock value when backed up
     uint32_t settingsCrc = 0;
     uint32_t inputCrc = 0;
-    QString file;            // file name inside the backup folder
+    QString file; // file name inside the backup folder
     friend bool operator==(const tcCtlListingRow &, const tcCtlListingRow &) = default;
 };
 
@@ -93,10 +93,10 @@ std::optional<QList<tcCtlListingRow>> parseListing(const QByteArray &text, QStri
 struct tcCtlValueDiff
 {
     uint16_t id = 0;
-    int channel = -1;        // 0 A, 1 B, -1 for a shared parameter
-    QString name;            // "Comp 1 Thresh"
-    QString first;           // the label in the first map ("-40.0 FS")
-    QString second;          // and in the second
+    int channel = -1; // 0 A, 1 B, -1 for a shared parameter
+    QString name;     // "Comp 1 Thresh"
+    QString first;    // the label in the first map ("-40.0 FS")
+    QString second;   // and in the second
 };
 // Every parameter (and channel) whose stored value differs, in catalogue order.
 QList<tcCtlValueDiff> diffPresetMaps(const tcParamMap &first, const tcParamMap &second);

@@ -18,8 +18,7 @@ void tcCtlSession::interruptAll()
 
 bool tcCtlSession::interrupted() { return g_interrupted.load(); }
 
-tcCtlSession::tcCtlSession(QDeadlineTimer deadline, QObject *parent)
-    : QObject(parent), m_deadline(deadline)
+tcCtlSession::tcCtlSession(QDeadlineTimer deadline, QObject *parent) : QObject(parent), m_deadline(deadline)
 {
     m_models.params = &m_live;
     m_models.globals = &m_globals;
@@ -61,11 +60,8 @@ void tcCtlSession::frameSeen(std::span<const uint8_t> frame)
             }
         }
         break;
-    case tcMsgCode::GLOBAL_VALUES:
-        m_globalMessages.fetch_add(1);
-        break;
-    default:
-        break;
+    case tcMsgCode::GLOBAL_VALUES: m_globalMessages.fetch_add(1); break;
+    default: break;
     }
     emit sig_changed();
 }
@@ -150,7 +146,10 @@ tcCtlResult tcCtlSession::runUntilQuit()
 
 void tcCtlSession::quitWait() { emit sig_quit(); }
 
-bool tcCtlSession::send(tcMsgFrame &frame) { return m_link && sendMessage(m_link->sender(), frame) == int(frame.length); }
+bool tcCtlSession::send(tcMsgFrame &frame)
+{
+    return m_link && sendMessage(m_link->sender(), frame) == int(frame.length);
+}
 
 // ---- Steps ------------------------------------------------------------------------------
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr double kLevelMin = -51.0;  // level axis, dBFS
+constexpr double kLevelMin = -51.0; // level axis, dBFS
 constexpr double kLevelMax = 0.0;
-constexpr double kFreqMin = 20.0;    // frequency axis, Hz
+constexpr double kFreqMin = 20.0; // frequency axis, Hz
 constexpr double kFreqMax = 20000.0;
 
 struct FreqLabel
@@ -19,9 +19,9 @@ struct FreqLabel
     double hz;
     const char *text;
 };
-constexpr FreqLabel kFreqLabels[] = {{20, "20"},     {50, "50"},     {100, "100"}, {200, "200"},  {500, "500"},
-                                     {1000, "1K"},   {2000, "2K"},   {5000, "5K"}, {10000, "10K"}, {20000, "20K"}};
-constexpr double kFreqMinor[] = {30,  40,  60,  70,  80,  90,   300,  400,  600,
+constexpr FreqLabel kFreqLabels[] = {{20, "20"},   {50, "50"},   {100, "100"}, {200, "200"},   {500, "500"},
+                                     {1000, "1K"}, {2000, "2K"}, {5000, "5K"}, {10000, "10K"}, {20000, "20K"}};
+constexpr double kFreqMinor[] = {30,  40,  60,  70,   80,   90,   300,  400,  600,
                                  700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000};
 
 } // namespace
@@ -173,7 +173,7 @@ void tcGuiApGraph::build_level_tables()
     const tcGraphAxis &lv = m_axes[AXIS_LEFT];
     const int top = m_plot_rect.y();
     for (int t = 0; t < LEVEL_TABLES; ++t) {
-        m_level_tables[t][0] = top + m_plot_h + 1;  // just below the plot
+        m_level_tables[t][0] = top + m_plot_h + 1; // just below the plot
         for (int b = 1; b < 256; ++b)
             m_level_tables[t][b] = top + lv.to_pixel((b / 255.0 - 1.0) * 50.0 + 3.0 * t);
     }
@@ -213,10 +213,7 @@ void tcGuiApGraph::set_extra_title(const QString &text)
         repaint();
 }
 
-void tcGuiApGraph::set_level_table(int t)
-{
-    m_level_table = std::clamp(t, 0, LEVEL_TABLES - 1);
-}
+void tcGuiApGraph::set_level_table(int t) { m_level_table = std::clamp(t, 0, LEVEL_TABLES - 1); }
 
 void tcGuiApGraph::set_scope(bool on)
 {
@@ -273,10 +270,7 @@ tcGuiGraphDragger *tcGuiApGraph::active_dragger() const
 
 // ---- drawing ---------------------------------------------------------------
 
-void tcGuiApGraph::draw_layer_background(QPainter &p)
-{
-    fill_background(p);
-}
+void tcGuiApGraph::draw_layer_background(QPainter &p) { fill_background(p); }
 
 namespace {
 template <typename Hook>
@@ -360,10 +354,7 @@ void tcGuiApGraph::draw_layer_live(QPainter &p)
 
 // ---- input -----------------------------------------------------------------
 
-QPoint tcGuiApGraph::to_plot(int x, int y) const
-{
-    return QPoint(x - m_x - m_plot_x, y - m_y - m_plot_y);
-}
+QPoint tcGuiApGraph::to_plot(int x, int y) const { return QPoint(x - m_x - m_plot_x, y - m_y - m_plot_y); }
 
 void tcGuiApGraph::apply(int result)
 {

@@ -101,7 +101,7 @@ public:
     void set_placement_h(int n, int v);
 
     std::array<QRect, PLACEMENTS> m_placements;
-    std::array<int, PLACEMENTS> m_placement_given{};  // bits: 1 x, 2 y, 4 w, 8 h
+    std::array<int, PLACEMENTS> m_placement_given{}; // bits: 1 x, 2 y, 4 w, 8 h
     uint32_t m_audio = 0xFF00FF00u;
 
 private:
@@ -124,7 +124,7 @@ private:
     std::array<std::array<int, 256>, LEVEL_TABLES> m_level_tables{};
     std::unique_ptr<tcSpectrumDragger> m_spectrum;
     QPointer<tcGuiGraphDragger> m_dragger;
-    QPointer<tcGuiGraphDragger> m_press_dragger;  // the one that took the press
+    QPointer<tcGuiGraphDragger> m_press_dragger; // the one that took the press
     bool m_press_outside = false;
     int m_last_x = 0, m_last_y = 0;
 };

@@ -21,8 +21,16 @@ public:
     void release(int x, int y) override;
     void drag(int x, int y, int modifiers) override;
     bool accepts_hover() const override { return true; }
-    void set_text_x(int v) override { m_text_x = v; m_text_x_given = true; }
-    void set_text_y(int v) override { m_text_y = v; m_text_y_given = true; }
+    void set_text_x(int v) override
+    {
+        m_text_x = v;
+        m_text_x_given = true;
+    }
+    void set_text_y(int v) override
+    {
+        m_text_y = v;
+        m_text_y_given = true;
+    }
     void layout_text(int flags) override;
 
     // Owner's push (0 to 3): repaints when changed, never calls back.

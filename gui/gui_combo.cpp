@@ -13,8 +13,7 @@
 
 // ------------------------------------------------------------ tcComboPopup
 
-tcComboPopup::tcComboPopup(tcGuiCombo *combo, QWidget *parent)
-    : QWidget(parent, Qt::Popup), m_combo(combo)
+tcComboPopup::tcComboPopup(tcGuiCombo *combo, QWidget *parent) : QWidget(parent, Qt::Popup), m_combo(combo)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const QFont &f = combo->m_dfont ? combo->m_dfont->font : combo->m_font;
@@ -51,7 +50,8 @@ void tcComboPopup::paintEvent(QPaintEvent *)
         if (sel)
             p.fillRect(row, QColor::fromRgba(c.bg_select));
         p.setPen(QColor::fromRgba(sel ? c.fg_select : c.fg_list));
-        p.drawText(row.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_combo->m_items[i]);
+        p.drawText(row.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   m_combo->m_items[i]);
     }
     if (m_rail) {
         const QRect rail(text_w, 0, RAIL_W, height());
@@ -198,8 +198,8 @@ void tcGuiCombo::paint(QPainter &p)
         shown = m_items[m_selected];
     p.setPen(QColor::fromRgba(m_colors.fg));
     p.setFont(m_font);
-    p.drawText(box.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces,
-               shown);
+    p.drawText(box.adjusted(3, 0, 0, 0),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces, shown);
     if (m_image)
         m_image->draw_frame(p, frame(), m_x + m_w - m_arrow_w, m_y);
     p.restore();

@@ -50,10 +50,7 @@ void tcDisplayEditDlg::set_info(const QString &info)
     adjustSize();
 }
 
-void tcDisplayEditDlg::set_check(std::function<tcGuiEntryInfo(const QString &)> check)
-{
-    m_check = std::move(check);
-}
+void tcDisplayEditDlg::set_check(std::function<tcGuiEntryInfo(const QString &)> check) { m_check = std::move(check); }
 
 QString tcDisplayEditDlg::info_text() const { return m_info->isVisibleTo(this) ? m_info->text() : QString(); }
 QString tcDisplayEditDlg::message_text() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
@@ -76,9 +73,8 @@ void tcDisplayEditDlg::accept()
     QDialog::accept();
 }
 
-void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units,
-                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb,
-                          tcGuiEntryCallback entry_cb)
+void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units, const QString &pattern,
+                          tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb, tcGuiEntryCallback entry_cb)
 {
     const bool edit = editable && text_cb;
     const bool dclick = dclickable && dclick_cb;

@@ -42,9 +42,9 @@ private:
 class tcGuiDisplay final : public tcGuiObject
 {
 public:
-    static constexpr int SHOWN = 8;           // characters shown
+    static constexpr int SHOWN = 8; // characters shown
     static constexpr const char *SEPARATOR = "  ...  ";
-    static constexpr int TICKS_PER_STEP = 3;  // marquee steps every third tick
+    static constexpr int TICKS_PER_STEP = 3; // marquee steps every third tick
     enum Status { NORMAL = 0, ERROR = 1, WARNING = 2 };
 
     tcGuiDisplay(tcBenchMaster *owner, std::string_view id, int index);
@@ -69,8 +69,8 @@ public:
     int m_scroll_len = 0;
     int m_countdown = 2;
     int m_width_chars = SHOWN;
-    std::string m_full;   // the text as given
-    std::string m_shown;  // the 8 characters drawn
+    std::string m_full;  // the text as given
+    std::string m_shown; // the 8 characters drawn
     QString m_units;
     QString m_pattern = QStringLiteral("-?\\d*\\.\\d+");
     uint32_t m_fg_error = 0xFFF00000u, m_bg_error = 0xFF000000u;
@@ -86,6 +86,6 @@ private:
 
 // Shared by display and combo: the edit dialog below the object, then the
 // callbacks. Does nothing when locked or when no callback would run.
-void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units,
-                          const QString &pattern, tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb,
+void guiEditOnDoubleClick(tcGuiObject &o, bool editable, bool dclickable, const QString &units, const QString &pattern,
+                          tcGuiTextCallback text_cb, tcGuiClickCallback dclick_cb,
                           tcGuiEntryCallback entry_cb = nullptr);

@@ -6,7 +6,11 @@
 namespace guimath {
 // Movement since the object's last point (dx right, dy up positive); stores
 // (x, y) as the new last point.
-struct Delta { int dx; int dy; };
+struct Delta
+{
+    int dx;
+    int dy;
+};
 Delta take_delta(tcGuiObject &o, int x, int y);
 // Shift multiplies d by shift_factor.
 int with_shift(int d, int modifiers, int shift_factor);

@@ -95,8 +95,8 @@ void tcGuiDynGraph::set_mode(int curve_type, int mode, int curves)
         repaint();
 }
 
-void tcGuiDynGraph::set_curve(int curve, float threshold, float ratio, float gain, float ceiling,
-                              float lower_threshold, float depth, float lower_ratio)
+void tcGuiDynGraph::set_curve(int curve, float threshold, float ratio, float gain, float ceiling, float lower_threshold,
+                              float depth, float lower_ratio)
 {
     if (curve < 0 || curve >= m_curves)
         return;
@@ -183,8 +183,7 @@ tcDynBreakpoints tcGuiDynGraph::breakpoints(int type, const tcDynCurveParams &c,
         add_gain = true;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (add_gain)
         for (int i = 0; i < b.count; ++i)
@@ -197,21 +196,18 @@ void tcGuiDynGraph::compute(int curve)
     const tcDynBreakpoints b = breakpoints(m_curve_type, m_params[curve], m_in_min, m_in_max);
     const QPoint origin = m_plot_rect.topLeft();
     for (int i = 0; i < b.count; ++i)
-        m_poly[curve][i] = origin + QPoint(m_axes[AXIS_BOTTOM].to_pixel(b.pts[i].in),
-                                           m_axes[AXIS_LEFT].to_pixel(b.pts[i].out));
+        m_poly[curve][i] =
+            origin + QPoint(m_axes[AXIS_BOTTOM].to_pixel(b.pts[i].in), m_axes[AXIS_LEFT].to_pixel(b.pts[i].out));
     m_poly_count[curve] = b.count;
 }
 
-void tcGuiDynGraph::draw_layer_background(QPainter &p)
-{
-    fill_background(p);
-}
+void tcGuiDynGraph::draw_layer_background(QPainter &p) { fill_background(p); }
 
 void tcGuiDynGraph::draw_layer_over_grid(QPainter &p)
 {
     p.save();
     p.setClipRect(plot_area());
-    p.translate(-m_x, -m_y);  // polylines are in skin pixels
+    p.translate(-m_x, -m_y); // polylines are in skin pixels
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int c = 0; c < m_curves; ++c) {
         if (!m_curve_visible[c] || m_poly_count[c] < 2)

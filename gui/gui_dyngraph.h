@@ -42,7 +42,7 @@ class tcGuiDynGraph final : public tcGuiGraph
 {
 public:
     enum Mode : int { MODE_80_0 = 0, MODE_60_20 = 1, MODE_80_20 = 2, MODE_COUNT };
-    static constexpr int CURVE_TYPES = 7;  // 0 to 6
+    static constexpr int CURVE_TYPES = 7; // 0 to 6
 
     tcGuiDynGraph(tcBenchMaster *owner, std::string_view id, int index);
 
@@ -80,7 +80,7 @@ private:
     void build_axes();
     void compute(int curve);
 
-    int m_curve_type = -1;  // none until set_mode
+    int m_curve_type = -1; // none until set_mode
     int m_mode = -1;
     int m_curves = 0;
     double m_in_min = -200.0, m_in_max = 200.0;

@@ -50,10 +50,7 @@ double tcGraphAxis::to_value(int pixel) const
     return double(length - p) / length * (max - min) + min;
 }
 
-void tcGraphAxis::add_tick(double v, int flags, const QString &label)
-{
-    ticks.push_back({to_pixel(v), flags, label});
-}
+void tcGraphAxis::add_tick(double v, int flags, const QString &label) { ticks.push_back({to_pixel(v), flags, label}); }
 
 // ---------------------------------------------------------------------------
 // Dragger

@@ -19,7 +19,7 @@ class tcGuiGraph;
 struct tcGraphTick
 {
     enum : int { MAJOR = 1, MINOR = 2, LABELLED = 8 };
-    int pos = 0;  // plot pixels along the axis
+    int pos = 0; // plot pixels along the axis
     int flags = 0;
     QString label;
 };
@@ -31,7 +31,7 @@ struct tcGraphAxis
     enum Kind : int { LINEAR = 0, LOG = 1 };
     int kind = LINEAR;
     bool horizontal = false;
-    int length = 0;  // pixels
+    int length = 0; // pixels
     double min = 0.0;
     double max = 1.0;
     QString title;

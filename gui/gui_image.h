@@ -25,7 +25,11 @@ public:
 
     void set_file(const QString &path) { m_file = path; }
     void set_sections(int n) { m_sections = n < 1 ? 1 : n; }
-    void set_transparent(uint32_t argb) { m_trans = true; m_trans_color = argb; }
+    void set_transparent(uint32_t argb)
+    {
+        m_trans = true;
+        m_trans_color = argb;
+    }
 
     int sections() const { return m_sections; }
     int frame_width() const { return m_w / m_sections; }
@@ -57,7 +61,6 @@ private:
     QByteArray m_data_2x;
 
 public:
-
     QString m_file;
     QPixmap m_pixmap;
     int m_sections = 1;

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-tcGuiKnob::tcGuiKnob(tcBenchMaster *owner, std::string_view id, int index) : tcGuiObject(owner, id, GUI_KIND_KNOB, index)
+tcGuiKnob::tcGuiKnob(tcBenchMaster *owner, std::string_view id, int index)
+    : tcGuiObject(owner, id, GUI_KIND_KNOB, index)
 {
     m_w = m_h = 20;
     m_min = 0;
@@ -27,7 +28,8 @@ tcGuiObject *tcGuiKnob::clone(tcBenchMaster *owner) const
 
 bool tcGuiKnob::set_style_word(const char *word)
 {
-    static constexpr const char *kWords[] = {"SIMPLE", "RING_DOT", "RING_BAR", "RING_REBAR", "RING_SPREAD", "RING_Q", "RING_PAN"};
+    static constexpr const char *kWords[] = {"SIMPLE",      "RING_DOT", "RING_BAR", "RING_REBAR",
+                                             "RING_SPREAD", "RING_Q",   "RING_PAN"};
     for (int i = 0; i < 7; ++i) {
         if (std::strcmp(word, kWords[i]) == 0) {
             set_style(i);
@@ -91,8 +93,7 @@ uint32_t tcGuiKnob::led_mask(int style, int value, int min, int max)
         mask |= 1u << 12;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return mask;
 }

@@ -35,7 +35,11 @@ public:
         set_value(m_value);
         m_leds = led_mask(m_style, m_value, m_min, m_max);
     }
-    void set_style(int style) { m_style = style; m_leds = led_mask(m_style, m_value, m_min, m_max); }
+    void set_style(int style)
+    {
+        m_style = style;
+        m_leds = led_mask(m_style, m_value, m_min, m_max);
+    }
     // Returns false for an unknown word (style unchanged).
     bool set_style_word(const char *word);
     uint32_t leds() const { return m_leds; }

@@ -14,7 +14,11 @@ class tcGuiListbox final : public tcGuiObject
 {
 public:
     enum Mode { SINGLE = 0, MULTI = 1 };
-    struct Item { QString text; bool selected = false; };
+    struct Item
+    {
+        QString text;
+        bool selected = false;
+    };
 
     tcGuiListbox(tcBenchMaster *owner, std::string_view id, int index);
 

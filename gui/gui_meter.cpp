@@ -35,10 +35,7 @@ constexpr std::array<StyleRow, tcGuiMeter::METER_STYLE_COUNT> kStyles{{
 constexpr std::array<double, 4> kSpanDb{20.0, 30.0, 40.0, 60.0};
 
 // trunc(dB / span * (n - 1) + 0.5) for a non-negative attenuation dB.
-int scale_pos(double atten_db, double span, int n)
-{
-    return int(atten_db / span * double(n - 1) + 0.5);
-}
+int scale_pos(double atten_db, double span, int n) { return int(atten_db / span * double(n - 1) + 0.5); }
 
 } // namespace
 
@@ -101,15 +98,11 @@ tcGuiMeter::Span tcGuiMeter::span_of(int style)
 {
     switch (style) {
     case METER_VU40:
-    case METER_VUFS40:
-        return SPAN_40;
+    case METER_VUFS40: return SPAN_40;
     case METER_VU60:
-    case METER_VUFS60:
-        return SPAN_60;
-    case METER_GR20:
-        return SPAN_20;
-    default:
-        return SPAN_30;
+    case METER_VUFS60: return SPAN_60;
+    case METER_GR20: return SPAN_20;
+    default: return SPAN_30;
     }
 }
 
@@ -117,35 +110,20 @@ int tcGuiMeter::lit_frame(int style)
 {
     switch (style) {
     case METER_VU60:
-    case METER_VUFS60:
-        return 2;
+    case METER_VUFS60: return 2;
     case METER_GR20:
-    case METER_GR30:
-        return 4;
-    default:
-        return 0;
+    case METER_GR30: return 4;
+    default: return 0;
     }
 }
 
-int tcGuiMeter::table_pos(uint8_t b) const
-{
-    return m_tables[span_of(m_style)][b];
-}
+int tcGuiMeter::table_pos(uint8_t b) const { return m_tables[span_of(m_style)][b]; }
 
-QRect tcGuiMeter::bar_rect(int ch) const
-{
-    return QRect(m_x + m_bar_x[ch], m_y + m_bar_y[ch], m_bar_w, m_bar_h);
-}
+QRect tcGuiMeter::bar_rect(int ch) const { return QRect(m_x + m_bar_x[ch], m_y + m_bar_y[ch], m_bar_w, m_bar_h); }
 
-QRect tcGuiMeter::lamp_rect(int ch) const
-{
-    return QRect(m_x + m_lamp_x[ch], m_y + m_lamp_y[ch], m_lamp_w, m_lamp_h);
-}
+QRect tcGuiMeter::lamp_rect(int ch) const { return QRect(m_x + m_lamp_x[ch], m_y + m_lamp_y[ch], m_lamp_w, m_lamp_h); }
 
-QPoint tcGuiMeter::label_pos(int n) const
-{
-    return QPoint(m_label_h[n], m_label_v[n]);
-}
+QPoint tcGuiMeter::label_pos(int n) const { return QPoint(m_label_h[n], m_label_v[n]); }
 
 void tcGuiMeter::prepare()
 {
@@ -181,8 +159,8 @@ void tcGuiMeter::prepare()
     for (int s = 0; s < SPAN_COUNT; ++s) {
         for (int b = 0; b < 256; ++b) {
             const double atten = double(255 - b) / 4.0;
-            m_tables[s][b] = m_vertical ? scale_pos(atten, kSpanDb[s], m_bar_h)
-                                        : m_bar_w - scale_pos(atten, kSpanDb[s], m_bar_w);
+            m_tables[s][b] =
+                m_vertical ? scale_pos(atten, kSpanDb[s], m_bar_h) : m_bar_w - scale_pos(atten, kSpanDb[s], m_bar_w);
         }
     }
     m_box = guiBox(m_x, m_y, m_w, m_h);
@@ -223,8 +201,7 @@ void tcGuiMeter::paint_bar(QPainter &p, int ch) const
     // An inactive channel shows dark: a level bar empty, a gain-reduction bar
     // (whose unlit frame is the bright one) as no reduction.
     const bool reduction = m_style == METER_GR20 || m_style == METER_GR30;
-    const int pos = active ? table_pos(m_level[ch])
-                           : reduction ? table_pos(255) : (m_vertical ? m_bar_h : 0);
+    const int pos = active ? table_pos(m_level[ch]) : reduction ? table_pos(255) : (m_vertical ? m_bar_h : 0);
     const bool peak = active && has_peak() && m_peak[ch] < 255;
     if (m_vertical) {
         const int unlit = std::clamp(pos, 0, m_bar_h);
@@ -296,7 +273,8 @@ void tcGuiMeter::paint(QPainter &p)
             if (!needed(m_label_rects[size_t(n)]))
                 continue;
             const QPoint c = origin + label_pos(n);
-            p.drawText(QRect(c, QSize(0, 0)), Qt::AlignCenter | Qt::TextDontClip, QString::fromLatin1(label(m_style, n)));
+            p.drawText(QRect(c, QSize(0, 0)), Qt::AlignCenter | Qt::TextDontClip,
+                       QString::fromLatin1(label(m_style, n)));
         }
         p.restore();
     }
@@ -323,7 +301,7 @@ void tcGuiMeter::set_levels(std::span<const uint8_t> levels, std::span<const uin
         const bool old_peak = has_peak() && m_peak[ch] < 255;
         const bool new_peak = has_peak() && peaks[ch] < 255;
         const bool bar_changed = table_pos(levels[ch]) != table_pos(m_level[ch]) || old_peak != new_peak
-            || (new_peak && table_pos(peaks[ch]) != table_pos(m_peak[ch]));
+                                 || (new_peak && table_pos(peaks[ch]) != table_pos(m_peak[ch]));
         const bool over_changed = overs[ch] != m_over[ch];
         m_level[ch] = levels[ch];
         m_peak[ch] = peaks[ch];

@@ -29,7 +29,7 @@ public:
     static constexpr int MAX_CHANNELS = 2;
     static constexpr int LABELS = 11;
     static constexpr int PEAK_THICKNESS = 5;
-    static constexpr int FRAMES = 6;  // frames expected in the bar and lamp images
+    static constexpr int FRAMES = 6; // frames expected in the bar and lamp images
 
     tcGuiMeter(tcBenchMaster *owner, std::string_view id, int index);
 
@@ -78,16 +78,16 @@ public:
     std::array<uint8_t, MAX_CHANNELS> m_peak{0, 0};
     std::array<bool, MAX_CHANNELS> m_over{false, false};
     bool m_dimmed = false;
-    int m_bar_w = 8, m_bar_h = 200;  // one frame of the bar image
-    int m_lamp_w = 0, m_lamp_h = 0;  // one frame of the lamp image
+    int m_bar_w = 8, m_bar_h = 200; // one frame of the bar image
+    int m_lamp_w = 0, m_lamp_h = 0; // one frame of the lamp image
     tcGuiImage *m_bar_image = nullptr;
     tcGuiImage *m_lamp_image = nullptr;
     tcGuiImage *m_bg_image = nullptr;
     bool m_caption_given = false;
-    QRect m_labels_rect;  // what the scale labels cover, skin pixels
-    std::array<QRect, LABELS> m_label_rects{};  // each label's own, skin pixels
-    std::array<int, LABELS> m_label_v{};  // vertical meters: y offsets
-    std::array<int, LABELS> m_label_h{};  // horizontal meters: x offsets
+    QRect m_labels_rect;                       // what the scale labels cover, skin pixels
+    std::array<QRect, LABELS> m_label_rects{}; // each label's own, skin pixels
+    std::array<int, LABELS> m_label_v{};       // vertical meters: y offsets
+    std::array<int, LABELS> m_label_h{};       // horizontal meters: x offsets
 
 private:
     // Tables by span: 20, 30, 40 and 60 dB.

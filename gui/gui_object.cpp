@@ -38,8 +38,7 @@ void tcFontRecord::set_face(const QString &f)
 
 tcGuiObject::tcGuiObject(tcBenchMaster *owner, std::string_view id, int kind, int index)
     : m_kind(kind), m_owner(owner), m_id(id), m_index(index)
-{
-}
+{}
 
 tcGuiObject::~tcGuiObject() = default;
 
@@ -70,7 +69,7 @@ void tcGuiObject::set_text(const char *text)
         return;
     m_text.set(t);
     if (m_visible)
-        repaint(); // the old text box
+        repaint();             // the old text box
     layout_text(m_text_flags); // the object's own alignment, so the box covers the drawn text
     if (m_visible)
         repaint(); // the new one
@@ -141,7 +140,8 @@ void tcGuiObject::layout_text(int flags)
     QRect all;
     const QStringList ls = lines(m_text);
     for (int n = 0; n < ls.size(); ++n) {
-        const QRect r = fm.boundingRect(QRect(0, n * space, 0, 0), flags | Qt::TextSingleLine | Qt::TextDontClip, ls[n]);
+        const QRect r =
+            fm.boundingRect(QRect(0, n * space, 0, 0), flags | Qt::TextSingleLine | Qt::TextDontClip, ls[n]);
         all = all.united(r);
     }
     QTransform t;

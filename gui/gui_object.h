@@ -51,11 +51,11 @@ struct tcFontRecord
     QString face = QStringLiteral("Arial");
     QFont font;
     int size = 14;
-    int angle = 0; // integer degrees
+    int angle = 0;  // integer degrees
     int space = 10; // line spacing in pixels
 
-    void set_size(int n);      // pixel size max(n, 8) - 3
-    void set_bold(bool bold);  // weight 75 / 50 (Qt 4 scale)
+    void set_size(int n);     // pixel size max(n, 8) - 3
+    void set_bold(bool bold); // weight 75 / 50 (Qt 4 scale)
     void set_italic(bool it);
     void set_face(const QString &f);
 };
@@ -68,7 +68,8 @@ using tcGuiTextCallback = void (*)(void *context, int tag, const char *text);
 
 // What the owner of a typed-value entry says about it. Asked with a null text for
 // the line shown above the field; asked with the typed text when OK is pressed.
-struct tcGuiEntryInfo {
+struct tcGuiEntryInfo
+{
     enum Verdict { FITS = 0, CLAMPED = 1, NOT_UNDERSTOOD = 2 };
     std::string info;        // current value, range and unit
     int verdict = FITS;      // for a typed text
@@ -163,7 +164,11 @@ public:
     virtual void draw_text(QPainter &p, int flags, int offset);
 
     // Binding by the owner: context and tag come back in every callback.
-    void bind(void *context, int tag) { m_context = context; m_tag = tag; }
+    void bind(void *context, int tag)
+    {
+        m_context = context;
+        m_tag = tag;
+    }
     void set_parent_widget(QWidget *w) { m_parent = w; }
     void set_text_color(uint32_t argb) { m_text_color = argb; }
     void set_font_record(tcFontRecord *f);

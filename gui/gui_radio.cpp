@@ -115,8 +115,7 @@ void tcGuiRadioGroup::set_selection(tcGuiRadioItem *item)
 
 tcGuiRadioItem::tcGuiRadioItem(tcBenchMaster *owner, std::string_view id, int index)
     : tcGuiObject(owner, id, GUI_KIND_RADIOITEM, index)
-{
-}
+{}
 
 void tcGuiRadioItem::prepare()
 {

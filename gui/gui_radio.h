@@ -48,10 +48,26 @@ public:
     void release(int x, int y) override;
     void drag(int x, int y, int modifiers) override;
     bool accepts_hover() const override { return true; }
-    void set_x(int v) override { m_rel_x = v; m_x_given = true; }
-    void set_y(int v) override { m_rel_y = v; m_y_given = true; }
-    void set_text_x(int v) override { m_cap_x = v; m_cap_x_given = true; }
-    void set_text_y(int v) override { m_cap_y = v; m_cap_y_given = true; }
+    void set_x(int v) override
+    {
+        m_rel_x = v;
+        m_x_given = true;
+    }
+    void set_y(int v) override
+    {
+        m_rel_y = v;
+        m_y_given = true;
+    }
+    void set_text_x(int v) override
+    {
+        m_cap_x = v;
+        m_cap_x_given = true;
+    }
+    void set_text_y(int v) override
+    {
+        m_cap_y = v;
+        m_cap_y_given = true;
+    }
     int frame() const;
 
     tcGuiRadioGroup *m_group = nullptr;

@@ -59,7 +59,10 @@ void setFont(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
     if (tcFontRecord *f = m.find_font(v))
         obj(e)->set_font_record(f);
 }
-void setAlign(tcBenchMaster &, tcSkinStackEntry &e, const char *v) { obj(e)->m_text_flags = tcBenchMaster::eval_align(v); }
+void setAlign(tcBenchMaster &, tcSkinStackEntry &e, const char *v)
+{
+    obj(e)->m_text_flags = tcBenchMaster::eval_align(v);
+}
 void setFg(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { obj(e)->m_fg = m.eval_color(v); }
 void setBg(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { obj(e)->m_bg = m.eval_color(v); }
 
@@ -68,12 +71,12 @@ void setBg(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { obj(e)->m_bg 
 using namespace skin;
 
 // A setter row on a field of class T: o is the object, v the value, m the master.
-#define SETTER(T, body)                                                                                               \
-    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                       \
-        auto *o = static_cast<T *>(static_cast<tcGuiObject *>(e.object));                                             \
-        (void)m;                                                                                                      \
-        (void)o;                                                                                                      \
-        body;                                                                                                         \
+#define SETTER(T, body)                                                                                                \
+    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                         \
+        auto *o = static_cast<T *>(static_cast<tcGuiObject *>(e.object));                                              \
+        (void)m;                                                                                                       \
+        (void)o;                                                                                                       \
+        body;                                                                                                          \
     }
 
 namespace {
@@ -155,7 +158,11 @@ tcGuiObject *findOrMake(tcBenchMaster &m, const char *element, const char *id, i
     return o ? m.append(std::unique_ptr<tcGuiObject>(o)) : nullptr;
 }
 
-template <typename T> tcGuiObject *makeObject(tcBenchMaster &m, const char *id, int index) { return new T(&m, id, index); }
+template <typename T>
+tcGuiObject *makeObject(tcBenchMaster &m, const char *id, int index)
+{
+    return new T(&m, id, index);
+}
 
 template <int Kind, int Ctx, tcSkinObjectFactory Make>
 void objectElement(tcBenchMaster &m, const tcSkinStackEntry &, tcSkinStackEntry &entry, const char *element,
@@ -219,25 +226,37 @@ void radioItemElement(tcBenchMaster &m, const tcSkinStackEntry &parent, tcSkinSt
 // ---- attribute tables -----------------------------------------------------
 
 constexpr tcSkinAttr kColorAttrs[] = {
-    {"rgb", [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { static_cast<tcSkinColor *>(e.object)->value = m.eval_color(v); }},
+    {"rgb", [](tcBenchMaster &m, tcSkinStackEntry &e,
+               const char *v) { static_cast<tcSkinColor *>(e.object)->value = m.eval_color(v); }},
 };
 constexpr tcSkinAttr kOffsetAttrs[] = {
-    {"value", [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { static_cast<tcSkinOffset *>(e.object)->value = m.eval_int(v); }},
+    {"value", [](tcBenchMaster &m, tcSkinStackEntry &e,
+                 const char *v) { static_cast<tcSkinOffset *>(e.object)->value = m.eval_int(v); }},
 };
-#define REGION(field) [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { static_cast<tcSkinRegion *>(e.object)->field = m.eval_int(v); }
+#define REGION(field)                                                                                                  \
+    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                         \
+        static_cast<tcSkinRegion *>(e.object)->field = m.eval_int(v);                                                  \
+    }
 constexpr tcSkinAttr kRegionAttrs[] = {{"x", REGION(x)}, {"y", REGION(y)}, {"w", REGION(w)}, {"h", REGION(h)}};
 #undef REGION
-#define FONT(body) [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { auto *f = static_cast<tcFontRecord *>(e.object); (void)m; body; }
+#define FONT(body)                                                                                                     \
+    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                         \
+        auto *f = static_cast<tcFontRecord *>(e.object);                                                               \
+        (void)m;                                                                                                       \
+        body;                                                                                                          \
+    }
 constexpr tcSkinAttr kFontAttrs[] = {
-    {"face", FONT(f->set_face(QString::fromUtf8(v)))},
-    {"size", FONT(f->set_size(plainNumber(v)))},
-    {"bold", FONT(f->set_bold(flagNumber(v)))},
-    {"italic", FONT(f->set_italic(flagNumber(v)))},
-    {"angle", FONT(f->angle = plainNumber(v))},
-    {"space", FONT(f->space = plainNumber(v))},
+    {"face", FONT(f->set_face(QString::fromUtf8(v)))}, {"size", FONT(f->set_size(plainNumber(v)))},
+    {"bold", FONT(f->set_bold(flagNumber(v)))},        {"italic", FONT(f->set_italic(flagNumber(v)))},
+    {"angle", FONT(f->angle = plainNumber(v))},        {"space", FONT(f->space = plainNumber(v))},
 };
 #undef FONT
-#define SCREEN(body) [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { auto *s = static_cast<tcSkinScreen *>(e.object); (void)m; body; }
+#define SCREEN(body)                                                                                                   \
+    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                         \
+        auto *s = static_cast<tcSkinScreen *>(e.object);                                                               \
+        (void)m;                                                                                                       \
+        body;                                                                                                          \
+    }
 constexpr tcSkinAttr kScreenAttrs[] = {
     {"visible", SCREEN(s->visible = flagNumber(v))},
     {"image", SCREEN(s->image = QString::fromUtf8(v))},
@@ -248,7 +267,12 @@ constexpr tcSkinAttr kScreenAttrs[] = {
     {"y", SCREEN(s->y = m.eval_int(v))},
 };
 #undef SCREEN
-#define OBJREF(body) [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { auto *r = static_cast<tcSkinObjRef *>(e.object); (void)m; body; }
+#define OBJREF(body)                                                                                                   \
+    [](tcBenchMaster &m, tcSkinStackEntry &e, const char *v) {                                                         \
+        auto *r = static_cast<tcSkinObjRef *>(e.object);                                                               \
+        (void)m;                                                                                                       \
+        body;                                                                                                          \
+    }
 constexpr tcSkinAttr kObjRefAttrs[] = {
     {"objref", OBJREF(r->objref = QString::fromUtf8(v))},
     {"meta", OBJREF(r->meta = QString::fromUtf8(v))},
@@ -265,12 +289,13 @@ constexpr tcSkinAttr kImageAttrs[] = {
 
 constexpr tcSkinAttr kXY[] = {{"x", setX}, {"y", setY}};
 constexpr tcSkinAttr kXYWH[] = {{"x", setX}, {"y", setY}, {"w", setW}, {"h", setH}};
-constexpr tcSkinAttr kCaption[] = {{"value", setTextValue}, {"x", setTextX}, {"y", setTextY},
+constexpr tcSkinAttr kCaption[] = {{"value", setTextValue}, {"x", setTextX},   {"y", setTextY},
                                    {"color", setTextColor}, {"font", setFont}, {"align", setAlign}};
-constexpr tcSkinAttr kCaptionNoAlign[] = {{"value", setTextValue}, {"x", setTextX}, {"y", setTextY},
-                                          {"color", setTextColor}, {"font", setFont}};
+constexpr tcSkinAttr kCaptionNoAlign[] = {
+    {"value", setTextValue}, {"x", setTextX}, {"y", setTextY}, {"color", setTextColor}, {"font", setFont}};
 
-template <typename T> constexpr tcSkinAttr kBitmapImage[] = {{"image", SETTER(T, o->m_image = m.eval_image(v))}};
+template <typename T>
+constexpr tcSkinAttr kBitmapImage[] = {{"image", SETTER(T, o->m_image = m.eval_image(v))}};
 
 // ---- per-object sub-elements ----------------------------------------------
 
@@ -282,9 +307,12 @@ constexpr tcSkinElement kPlainRows[] = {
 };
 
 constexpr tcSkinAttr kDisplayText[] = {{"font", setFont}};
-#define BG(index, field)                                                                                             \
-    SETTER(tcGuiDisplay, if (std::strcmp(v, "TRANSPARENT") == 0) o->m_bg_transparent[index] = true;                \
-           else { o->m_bg_transparent[index] = false; o->field = m.eval_color(v); })
+#define BG(index, field)                                                                                               \
+    SETTER(                                                                                                            \
+        tcGuiDisplay, if (std::strcmp(v, "TRANSPARENT") == 0) o->m_bg_transparent[index] = true; else {                \
+            o->m_bg_transparent[index] = false;                                                                        \
+            o->field = m.eval_color(v);                                                                                \
+        })
 constexpr tcSkinAttr kDisplayColors[] = {
     {"fg", setFg},
     {"bg", BG(0, m_bg)},
@@ -327,16 +355,24 @@ constexpr tcSkinElement kSliderRows[] = {
 #define LISTCOLOR(T, field) SETTER(T, o->m_colors.field = m.eval_color(v))
 template <typename T>
 constexpr tcSkinAttr kListColors[] = {
-    {"fg", LISTCOLOR(T, fg)},           {"bg", LISTCOLOR(T, bg)},
-    {"fg_list", LISTCOLOR(T, fg_list)}, {"bg_list", LISTCOLOR(T, bg_list)},
-    {"fg_select", LISTCOLOR(T, fg_select)}, {"bg_select", LISTCOLOR(T, bg_select)},
-    {"fg_hilite", LISTCOLOR(T, fg_hilite)}, {"bg_hilite", LISTCOLOR(T, bg_hilite)},
+    {"fg", LISTCOLOR(T, fg)},
+    {"bg", LISTCOLOR(T, bg)},
+    {"fg_list", LISTCOLOR(T, fg_list)},
+    {"bg_list", LISTCOLOR(T, bg_list)},
+    {"fg_select", LISTCOLOR(T, fg_select)},
+    {"bg_select", LISTCOLOR(T, bg_select)},
+    {"fg_hilite", LISTCOLOR(T, fg_hilite)},
+    {"bg_hilite", LISTCOLOR(T, bg_hilite)},
     {"bg_rail", LISTCOLOR(T, bg_rail)},
 };
 #undef LISTCOLOR
 template <typename T>
-constexpr tcSkinAttr kListText[] = {{"value", setTextValue}, {"x", setTextX},        {"y", setTextY},
-                                    {"color", setTextColor}, {"font", setFont},      {"align", setAlign},
+constexpr tcSkinAttr kListText[] = {{"value", setTextValue},
+                                    {"x", setTextX},
+                                    {"y", setTextY},
+                                    {"color", setTextColor},
+                                    {"font", setFont},
+                                    {"align", setAlign},
                                     {"dfont", SETTER(T, o->m_dfont = m.find_font(v))}};
 
 constexpr tcSkinAttr kComboPosition[] = {{"x", setX}, {"y", setY}, {"w", setW}};
@@ -391,7 +427,8 @@ constexpr tcSkinElement kRadioRows[] = {
     {"radioitem", radioItemElement, kRadioItemAttrs},
 };
 
-constexpr tcSkinAttr kLabelBitmap[] = {{"image", SETTER(tcGuiLabel, o->m_image = m.eval_image(v))}, {"w", setW}, {"h", setH}};
+constexpr tcSkinAttr kLabelBitmap[] = {
+    {"image", SETTER(tcGuiLabel, o->m_image = m.eval_image(v))}, {"w", setW}, {"h", setH}};
 constexpr tcSkinElement kLabelRows[] = {
     {"position", subElement, kXY},
     {"text", subElement, kCaption},

@@ -89,9 +89,9 @@ void subElement(tcBenchMaster &m, const tcSkinStackEntry &parent, tcSkinStackEnt
 const char *idAttr(const char **attrs);
 
 // Value grammars (all report through the master with the current line).
-bool flagZero(const char *v);    // false exactly when "0"
-bool flagNumber(const char *v);  // decimal value non-zero
-int plainNumber(const char *v);  // decimal
+bool flagZero(const char *v);   // false exactly when "0"
+bool flagNumber(const char *v); // decimal value non-zero
+int plainNumber(const char *v); // decimal
 
 // Setters on tcGuiObject fields, usable in any object's attribute table.
 void setX(tcBenchMaster &, tcSkinStackEntry &, const char *);

@@ -13,7 +13,8 @@ using namespace skin;
 
 namespace {
 
-template <typename T> T *as(tcSkinStackEntry &e)
+template <typename T>
+T *as(tcSkinStackEntry &e)
 {
     return static_cast<T *>(static_cast<tcGuiObject *>(e.object));
 }
@@ -24,7 +25,8 @@ template <typename T> T *as(tcSkinStackEntry &e)
 // channel (-1 both channels).
 enum MeterField { BAR_X, BAR_Y, LAMP_X, LAMP_Y };
 
-template <MeterField F, int Ch> void setMeterCoord(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+template <MeterField F, int Ch>
+void setMeterCoord(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
 {
     tcGuiMeter *o = as<tcGuiMeter>(e);
     auto &arr = F == BAR_X ? o->m_bar_x : F == BAR_Y ? o->m_bar_y : F == LAMP_X ? o->m_lamp_x : o->m_lamp_y;
@@ -35,9 +37,18 @@ template <MeterField F, int Ch> void setMeterCoord(tcBenchMaster &m, tcSkinStack
         arr[Ch] = value;
 }
 
-void setMeterBg(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { as<tcGuiMeter>(e)->m_bg_image = m.eval_image(v); }
-void setMeterBar(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { as<tcGuiMeter>(e)->m_bar_image = m.eval_image(v); }
-void setMeterOvr(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { as<tcGuiMeter>(e)->m_lamp_image = m.eval_image(v); }
+void setMeterBg(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+{
+    as<tcGuiMeter>(e)->m_bg_image = m.eval_image(v);
+}
+void setMeterBar(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+{
+    as<tcGuiMeter>(e)->m_bar_image = m.eval_image(v);
+}
+void setMeterOvr(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+{
+    as<tcGuiMeter>(e)->m_lamp_image = m.eval_image(v);
+}
 
 void setMeterStyle(tcBenchMaster &, tcSkinStackEntry &e, const char *v)
 {
@@ -50,7 +61,10 @@ void setMeterChannels(tcBenchMaster &, tcSkinStackEntry &e, const char *v)
 {
     as<tcGuiMeter>(e)->m_channels = plainNumber(v) == 1 ? 1 : 2;
 }
-void setMeterVertical(tcBenchMaster &, tcSkinStackEntry &e, const char *v) { as<tcGuiMeter>(e)->m_vertical = flagNumber(v); }
+void setMeterVertical(tcBenchMaster &, tcSkinStackEntry &e, const char *v)
+{
+    as<tcGuiMeter>(e)->m_vertical = flagNumber(v);
+}
 
 // Table order is the order attributes apply: bary and ovry after the
 // per-channel y values.
@@ -82,13 +96,15 @@ constexpr tcSkinElement kMeterRowsData[] = {
 
 // ---- graphs ------------------------------------------------------------------
 
-template <uint32_t tcGuiGraph::*Field> void setGraphColor(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+template <uint32_t tcGuiGraph::*Field>
+void setGraphColor(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
 {
     as<tcGuiGraph>(e)->*Field = m.eval_color(v);
 }
 
 // ap_graph placements: "position1" .. "position9".
-template <int N, char C> void setPlacement(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+template <int N, char C>
+void setPlacement(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
 {
     tcGuiApGraph *o = as<tcGuiApGraph>(e);
     const int value = m.eval_int(v);
@@ -102,21 +118,24 @@ template <int N, char C> void setPlacement(tcBenchMaster &m, tcSkinStackEntry &e
         o->set_placement_h(N, value);
 }
 
-template <int N> struct PlacementAttrs
+template <int N>
+struct PlacementAttrs
 {
-    static constexpr tcSkinAttr rows[] = {
-        {"x", setPlacement<N, 'x'>}, {"y", setPlacement<N, 'y'>}, {"w", setPlacement<N, 'w'>}, {"h", setPlacement<N, 'h'>}};
+    static constexpr tcSkinAttr rows[] = {{"x", setPlacement<N, 'x'>},
+                                          {"y", setPlacement<N, 'y'>},
+                                          {"w", setPlacement<N, 'w'>},
+                                          {"h", setPlacement<N, 'h'>}};
 };
 
-void setApAudio(tcBenchMaster &m, tcSkinStackEntry &e, const char *v) { as<tcGuiApGraph>(e)->m_audio = m.eval_color(v); }
+void setApAudio(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+{
+    as<tcGuiApGraph>(e)->m_audio = m.eval_color(v);
+}
 
 constexpr tcSkinAttr kApColor[] = {
-    {"plot_bg", setGraphColor<&tcGuiGraph::m_plot_bg>},
-    {"gutter_fg", setGraphColor<&tcGuiGraph::m_gutter_fg>},
-    {"gutter_bg", setGraphColor<&tcGuiGraph::m_gutter_bg>},
-    {"axis_major", setGraphColor<&tcGuiGraph::m_axis_major>},
-    {"axis_minor", setGraphColor<&tcGuiGraph::m_axis_minor>},
-    {"audio", setApAudio},
+    {"plot_bg", setGraphColor<&tcGuiGraph::m_plot_bg>},       {"gutter_fg", setGraphColor<&tcGuiGraph::m_gutter_fg>},
+    {"gutter_bg", setGraphColor<&tcGuiGraph::m_gutter_bg>},   {"axis_major", setGraphColor<&tcGuiGraph::m_axis_major>},
+    {"axis_minor", setGraphColor<&tcGuiGraph::m_axis_minor>}, {"audio", setApAudio},
 };
 
 constexpr tcSkinElement kApRowsData[] = {
@@ -127,7 +146,8 @@ constexpr tcSkinElement kApRowsData[] = {
     {"position9", subElement, PlacementAttrs<8>::rows}, {"color", subElement, kApColor},
 };
 
-template <int C> void setCurveColor(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
+template <int C>
+void setCurveColor(tcBenchMaster &m, tcSkinStackEntry &e, const char *v)
 {
     as<tcGuiDynGraph>(e)->m_curve_color[C] = m.eval_color(v);
 }
@@ -151,7 +171,8 @@ constexpr tcSkinElement kDynRowsData[] = {
     {"color", subElement, kDynColor},
 };
 
-template <typename T> tcGuiObject *make(tcBenchMaster &m, const char *id, int index)
+template <typename T>
+tcGuiObject *make(tcBenchMaster &m, const char *id, int index)
 {
     return new T(&m, id, index);
 }

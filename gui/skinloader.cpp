@@ -86,8 +86,8 @@ void XMLCALL tcSkinParser::onEnd(void *ud, const XML_Char *)
         --sp->depth;
 }
 
-int XMLCALL tcSkinParser::onExternal(XML_Parser p, const XML_Char *context, const XML_Char *,
-                                     const XML_Char *system_id, const XML_Char *)
+int XMLCALL tcSkinParser::onExternal(XML_Parser p, const XML_Char *context, const XML_Char *, const XML_Char *system_id,
+                                     const XML_Char *)
 {
     auto *sp = static_cast<tcSkinParser *>(XML_GetUserData(p));
     // The entity's own context marks it open, so expat refuses an include
@@ -156,7 +156,10 @@ int tcSkinParser::parse_file(XML_Parser p, const QString &path)
     return rc;
 }
 
-int tcBenchMaster::current_line() const { return m_parser && m_parser->current ? int(XML_GetCurrentLineNumber(m_parser->current)) : 0; }
+int tcBenchMaster::current_line() const
+{
+    return m_parser && m_parser->current ? int(XML_GetCurrentLineNumber(m_parser->current)) : 0;
+}
 
 int tcBenchMaster::load_skin()
 {

@@ -52,7 +52,10 @@ void tcBench::clear()
     m_monofont = QFont();
 }
 
-tcFontRecord *tcBench::find_font(const char *name) { return m_parent_bench ? m_parent_bench->find_font(name) : nullptr; }
+tcFontRecord *tcBench::find_font(const char *name)
+{
+    return m_parent_bench ? m_parent_bench->find_font(name) : nullptr;
+}
 
 tcGuiObject *tcBench::append(std::unique_ptr<tcGuiObject> item)
 {
@@ -216,7 +219,8 @@ tcFontRecord *tcBenchMaster::find_font(const char *name)
     return nullptr;
 }
 
-template <typename T> static T *findIn(std::vector<T> &v, std::string_view name)
+template <typename T>
+static T *findIn(std::vector<T> &v, std::string_view name)
 {
     const tcString key(name);
     for (auto &e : v)
@@ -402,7 +406,7 @@ std::optional<QString> tcBenchMaster::resolve_skin_file(const char *name, bool f
     // no absolute paths, drive letters, or ".." components.
     const QStringList parts = rel.split(QLatin1Char('/'));
     const bool escapes = rel.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(rel)
-        || (rel.size() > 1 && rel[1] == QLatin1Char(':')) || parts.contains(QStringLiteral(".."));
+                         || (rel.size() > 1 && rel[1] == QLatin1Char(':')) || parts.contains(QStringLiteral(".."));
     if (escapes) {
         report("ERROR: File \"%s\" on line %d of the skin file is outside the skin folder.", name, current_line());
         return std::nullopt;

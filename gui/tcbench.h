@@ -93,9 +93,21 @@ struct tcSkinScreen
     std::vector<tcSkinObjRef> objs;
 };
 
-struct tcSkinColor { tcString name; uint32_t value = 0xFF000000u; };
-struct tcSkinOffset { tcString name; int value = 0; };
-struct tcSkinRegion { tcString name; int x = 0, y = 0, w = 100, h = 100; };
+struct tcSkinColor
+{
+    tcString name;
+    uint32_t value = 0xFF000000u;
+};
+struct tcSkinOffset
+{
+    tcString name;
+    int value = 0;
+};
+struct tcSkinRegion
+{
+    tcString name;
+    int x = 0, y = 0, w = 100, h = 100;
+};
 
 class tcBenchMaster : public tcBench
 {

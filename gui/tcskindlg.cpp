@@ -16,16 +16,14 @@ namespace {
 // A folder name taken from a list entry must name a child of the skins folder.
 bool plain_child_name(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(u'/') && !name.contains(u'\\');
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(u'\\');
 }
 
 } // namespace
 
 tcSkinDlg::tcSkinDlg(QWidget *parent, const QString &skins_folder, int flags)
-    : QDialog(parent),
-      m_skins_folder(QDir(skins_folder).absolutePath()),
-      m_tool_folders(default_tool_folders()),
+    : QDialog(parent), m_skins_folder(QDir(skins_folder).absolutePath()), m_tool_folders(default_tool_folders()),
       m_results_file(QDir::current().filePath(QStringLiteral("skin_bundler_results.txt")))
 {
     setWindowTitle(QStringLiteral("Choose Skin"));
@@ -33,11 +31,9 @@ tcSkinDlg::tcSkinDlg(QWidget *parent, const QString &skins_folder, int flags)
 
     m_confirm = [this](const QString &title, const QString &text) {
         return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
+               == QMessageBox::Yes;
     };
-    m_inform = [this](const QString &title, const QString &text) {
-        QMessageBox::information(this, title, text);
-    };
+    m_inform = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("listWidget"));
@@ -83,10 +79,7 @@ tcSkinDlg::tcSkinDlg(QWidget *parent, const QString &skins_folder, int flags)
 
 tcSkinDlg::~tcSkinDlg() = default;
 
-QStringList tcSkinDlg::default_tool_folders()
-{
-    return {QDir::currentPath(), QCoreApplication::applicationDirPath()};
-}
+QStringList tcSkinDlg::default_tool_folders() { return {QDir::currentPath(), QCoreApplication::applicationDirPath()}; }
 
 void tcSkinDlg::set_shipped_folder(const QString &folder)
 {
@@ -143,10 +136,7 @@ void tcSkinDlg::refill()
     update_ok();
 }
 
-void tcSkinDlg::update_ok()
-{
-    m_ok->setEnabled(m_list->currentItem() != nullptr);
-}
+void tcSkinDlg::update_ok() { m_ok->setEnabled(m_list->currentItem() != nullptr); }
 
 QString tcSkinDlg::folder_of(const QListWidgetItem *item) const
 {
@@ -184,9 +174,8 @@ void tcSkinDlg::slot_pack_click()
     const QString name = item->text();
     const QString archive_name = name + QLatin1String(kSkinArchiveSuffix);
     if (QFileInfo::exists(QDir(m_skins_folder).filePath(archive_name))
-        && !m_confirm(QStringLiteral("Pack Skin"),
-                      QStringLiteral("Are you sure\nYou will overwrite your existing \"") + archive_name
-                          + QStringLiteral("\" file."))) {
+        && !m_confirm(QStringLiteral("Pack Skin"), QStringLiteral("Are you sure\nYou will overwrite your existing \"")
+                                                       + archive_name + QStringLiteral("\" file."))) {
         return;
     }
     const bool ok = pack(name);
@@ -217,9 +206,8 @@ void tcSkinDlg::slot_unpack_click()
     if (folder_name.endsWith(QLatin1String(kSkinArchiveSuffix)))
         folder_name.chop(int(qstrlen(kSkinArchiveSuffix)));
     if (plain_child_name(folder_name) && QFileInfo::exists(QDir(m_skins_folder).filePath(folder_name))
-        && !m_confirm(QStringLiteral("UnPack Skin"),
-                      QStringLiteral("Are you sure\nYou will overwrite your existing \"") + folder_name
-                          + QStringLiteral("\" folder."))) {
+        && !m_confirm(QStringLiteral("UnPack Skin"), QStringLiteral("Are you sure\nYou will overwrite your existing \"")
+                                                         + folder_name + QStringLiteral("\" folder."))) {
         return;
     }
     const bool ok = unpack(archive_name, folder_of(item));

@@ -20,10 +20,10 @@ class tcSkinDlg : public QDialog
 public:
     // Which controls the dialog offers (the list, "Ok" and "Cancel" always).
     enum : int {
-        SKINDLG_CHOOSE = 0x1,      // choosing a skin
-        SKINDLG_LIST_MODES = 0x2,  // "Show Folders" and "Show Files"
-        SKINDLG_PACK = 0x4,        // "Pack" (needs the SkinBundler tool)
-        SKINDLG_UNPACK = 0x8,      // "Un-Pack"
+        SKINDLG_CHOOSE = 0x1,     // choosing a skin
+        SKINDLG_LIST_MODES = 0x2, // "Show Folders" and "Show Files"
+        SKINDLG_PACK = 0x4,       // "Pack" (needs the SkinBundler tool)
+        SKINDLG_UNPACK = 0x8,     // "Un-Pack"
         SKINDLG_ALL = 0xF,
     };
 

@@ -47,7 +47,7 @@ bool appendLine(const QString &path, const QByteArray &line, QString &error)
         return false;
     }
     ssize_t n = -1;
-    for (int tries = 0; tries < 3; ++tries) {  // EINTR before anything was written
+    for (int tries = 0; tries < 3; ++tries) { // EINTR before anything was written
         n = ::write(fd, line.constData(), size_t(line.size()));
         if (n >= 0 || errno != EINTR)
             break;
@@ -55,8 +55,9 @@ bool appendLine(const QString &path, const QByteArray &line, QString &error)
     const int writeErrno = errno;
     ::close(fd);
     if (n != ssize_t(line.size())) {
-        error = n < 0 ? QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(writeErrno)))
-                      : QStringLiteral("short write to %1").arg(path);
+        error = n < 0
+                    ? QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(writeErrno)))
+                    : QStringLiteral("short write to %1").arg(path);
         return false;
     }
     return true;
@@ -105,10 +106,7 @@ QString Journal::filePathFor(const QDateTime &when) const
     return QDir(m_dir).filePath(m_device + when.toLocalTime().toString(QStringLiteral("-yyyy-MM")) + ".jsonl");
 }
 
-bool Journal::append(const QString &what, const QJsonObject &fields)
-{
-    return append(m_origin, what, fields);
-}
+bool Journal::append(const QString &what, const QJsonObject &fields) { return append(m_origin, what, fields); }
 
 bool Journal::append(JournalOrigin origin, const QString &what, const QJsonObject &fields)
 {
@@ -188,10 +186,10 @@ JournalRead readJournal(const QString &workDir, const JournalFilter &filter)
                 continue;
             QJsonParseError err;
             const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
-            const QDateTime when = doc.isObject()
-                                       ? QDateTime::fromString(doc.object().value(QStringLiteral("time")).toString(),
-                                                               Qt::ISODateWithMs)
-                                       : QDateTime();
+            const QDateTime when =
+                doc.isObject()
+                    ? QDateTime::fromString(doc.object().value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+                    : QDateTime();
             if (err.error != QJsonParseError::NoError || !when.isValid()) {
                 ++r.damagedLines;
                 continue;

@@ -61,17 +61,17 @@ private:
 
 struct JournalFilter
 {
-    QString device;               // empty: every device
-    std::optional<QDateTime> since;  // inclusive
-    std::optional<QDateTime> until;  // inclusive
-    QString what;                 // empty: every kind
+    QString device;                 // empty: every device
+    std::optional<QDateTime> since; // inclusive
+    std::optional<QDateTime> until; // inclusive
+    QString what;                   // empty: every kind
 };
 
 struct JournalRead
 {
-    std::vector<QJsonObject> entries;  // oldest first (stable for equal times)
-    int damagedLines = 0;               // lines that are not a JSON object with a time
-    QString error;                      // a refused device name or an unreadable file
+    std::vector<QJsonObject> entries; // oldest first (stable for equal times)
+    int damagedLines = 0;             // lines that are not a JSON object with a time
+    QString error;                    // a refused device name or an unreadable file
 };
 
 // Reads every journal file below `workDir`/journal that the filter can match.

@@ -10,10 +10,7 @@ namespace rn38 {
 
 namespace {
 
-QString trimmed(const std::string &s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size())).trimmed();
-}
+QString trimmed(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())).trimmed(); }
 
 // A map that only formats values; one per thread, never shared.
 tcParamMap &scratchParams()
@@ -55,15 +52,9 @@ QJsonObject journalParamFields(uint16_t id, uint16_t ch, int32_t oldRaw, int32_t
     return o;
 }
 
-bool isSecretGlobal(uint16_t id)
-{
-    return id == GID_PASSWORD || id == GID_UCRC || id == GID_RCRC;
-}
+bool isSecretGlobal(uint16_t id) { return id == GID_PASSWORD || id == GID_UCRC || id == GID_RCRC; }
 
-bool isJournalledGlobal(uint16_t id)
-{
-    return globalIndex(id) >= 0 && !isNavigationGlobal(id) && id != GID_ACT_PRST;
-}
+bool isJournalledGlobal(uint16_t id) { return globalIndex(id) >= 0 && !isNavigationGlobal(id) && id != GID_ACT_PRST; }
 
 QJsonObject journalGlobalFields(uint16_t id, int32_t oldValue, int32_t newValue)
 {
@@ -94,9 +85,9 @@ std::optional<JournalCommand> describeSentFrame(std::span<const uint8_t> f)
     case tcMsgCode::PRESET_NAME:
         if (f.size() >= 15 && p[6] < kPresetSlots) {
             const std::string_view name = nameField(p + 7);
-            return JournalCommand{QStringLiteral("rename"),
-                                  {{"preset", p[6] + 1},
-                                   {"name", QString::fromLatin1(name.data(), qsizetype(name.size()))}}};
+            return JournalCommand{
+                QStringLiteral("rename"),
+                {{"preset", p[6] + 1}, {"name", QString::fromLatin1(name.data(), qsizetype(name.size()))}}};
         }
         break;
     case tcMsgCode::PRESET_CLEAR:
@@ -115,8 +106,7 @@ std::optional<JournalCommand> describeSentFrame(std::span<const uint8_t> f)
         if (const auto b = decodeFlashBlock(f); b && b->count > 0 && b->number == b->count)
             return JournalCommand{QStringLiteral("firmware"), {{"blocks", b->count}}};
         break;
-    default:
-        break;
+    default: break;
     }
     return std::nullopt;
 }

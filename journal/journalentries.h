@@ -29,8 +29,8 @@ bool isJournalledGlobal(uint16_t id);
 
 struct JournalCommand
 {
-    QString what;        // "take", "store", "rename", "clear", "lock", "firmware"
-    QJsonObject fields;  // preset numbers count from 1
+    QString what;       // "take", "store", "rename", "clear", "lock", "firmware"
+    QJsonObject fields; // preset numbers count from 1
 };
 
 // The preset or firmware command a sent frame carries: PRESET_TAKE, PRESET_NAME,

@@ -30,8 +30,7 @@ int LinkPolicy::retryDelayMs(int failures) const
 
 int64_t LinkSession::nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -94,10 +93,7 @@ bool LinkSession::logIn(uint32_t word)
     return sent;
 }
 
-void LinkSession::noteMeterPacket()
-{
-    m_lastTrafficMs.store(nowMs());
-}
+void LinkSession::noteMeterPacket() { m_lastTrafficMs.store(nowMs()); }
 
 void LinkSession::stopWatch()
 {
@@ -131,10 +127,11 @@ void LinkSession::onStatus(void *context, int code)
     if (self->m_options.models.events)
         self->m_options.models.events->linkStatus(code);
     if (self->m_destroying.load()) {
-        self->statusArrived(code);  // the destructor's thread: the home thread
+        self->statusArrived(code); // the destructor's thread: the home thread
         return;
     }
-    QMetaObject::invokeMethod(self, [self, code] { self->statusArrived(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, code] { self->statusArrived(code); }, Qt::QueuedConnection);
 }
 
 int LinkSession::onRetryDelay(void *context)
@@ -148,7 +145,8 @@ void LinkSession::onFrame(void *context, std::span<const uint8_t> frame)
     auto *self = static_cast<LinkSession *>(context);
     self->m_lastTrafficMs.store(nowMs());
     if (const auto result = decodeLoginResult(frame))
-        QMetaObject::invokeMethod(self, [self, r = *result] { self->loginAnswered(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, r = *result] { self->loginAnswered(r); }, Qt::QueuedConnection);
     dispatchMessage(self->m_options.models, frame);
     if (self->m_options.frameTap)
         self->m_options.frameTap(frame);
@@ -161,9 +159,7 @@ void LinkSession::statusArrived(int code)
     if (code != TCP_STATUS_UP)
         stopWatch();
     switch (code) {
-    case TCP_STATUS_CONNECTING:
-        enter(State::Trying);
-        break;
+    case TCP_STATUS_CONNECTING: enter(State::Trying); break;
     case TCP_STATUS_UP:
         if (m_options.skipLogin) {
             accept();
@@ -178,11 +174,8 @@ void LinkSession::statusArrived(int code)
         enter(State::Pending);
         break;
     case TCP_STATUS_CLOSED:
-    case TCP_STATUS_DESTROYED:
-        enter(State::Offline);
-        break;
-    default:
-        break;
+    case TCP_STATUS_DESTROYED: enter(State::Offline); break;
+    default: break;
     }
 }
 

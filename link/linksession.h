@@ -64,7 +64,7 @@ struct MeterTarget
 
 struct LinkSessionOptions
 {
-    std::string address;          // dotted IPv4
+    std::string address; // dotted IPv4
     uint16_t port = kControlPort;
     // Where the handlers write. `models.events` also hears every raw transport
     // status (linkStatus, receive thread) and every log-in answer.
@@ -78,7 +78,7 @@ struct LinkSessionOptions
     // Asked on the home thread once the log-in is accepted: METER_START goes to
     // this port with this stream number. Without it, or nullopt, no METER_START.
     std::function<std::optional<MeterTarget>()> meterTarget;
-    int pingMs = 2000;            // PING while connected; 0: none
+    int pingMs = 2000; // PING while connected; 0: none
     // Receive thread: every complete frame, after it has been applied.
     std::function<void(std::span<const uint8_t>)> frameTap;
     LinkPolicy policy;
@@ -89,11 +89,11 @@ class LinkSession final : public QObject
     Q_OBJECT
 public:
     enum class State {
-        Trying,    // a connection attempt runs
-        Pending,   // the link is up, the log-in not (yet) accepted
-        Online,    // the log-in was accepted (or skipped)
-        Offline,   // the link closed, an attempt failed, or the session ended
-        Rejected,  // the processor refused the log-in word
+        Trying,   // a connection attempt runs
+        Pending,  // the link is up, the log-in not (yet) accepted
+        Online,   // the log-in was accepted (or skipped)
+        Offline,  // the link closed, an attempt failed, or the session ended
+        Rejected, // the processor refused the log-in word
     };
     Q_ENUM(State)
 
@@ -139,9 +139,9 @@ private:
     static int onRetryDelay(void *context);
     static void onFrame(void *context, std::span<const uint8_t> frame);
 
-    void statusArrived(int code);      // home thread
-    void loginAnswered(uint16_t result);  // home thread
-    void accept();                        // home thread: METER_START, then Online
+    void statusArrived(int code);        // home thread
+    void loginAnswered(uint16_t result); // home thread
+    void accept();                       // home thread: METER_START, then Online
     void enter(State s);
     void stopWatch();                     // home thread: no log-in or silence timing
     void dropSilentLink(const char *why); // home thread: closes; the reconnect follows
@@ -150,11 +150,11 @@ private:
     const LinkSessionOptions m_options;
     tcMsgAssembler m_assembler;
     QTimer m_ping;
-    QTimer m_loginTimer;                  // single shot: a LOGIN that stays unanswered
-    QTimer m_silenceTimer;                // while Online with meters: looks at m_lastTrafficMs
-    std::atomic<int64_t> m_lastTrafficMs{0};  // steady clock; last frame or meter packet
+    QTimer m_loginTimer;                     // single shot: a LOGIN that stays unanswered
+    QTimer m_silenceTimer;                   // while Online with meters: looks at m_lastTrafficMs
+    std::atomic<int64_t> m_lastTrafficMs{0}; // steady clock; last frame or meter packet
     State m_state = State::Trying;
-    std::atomic<int> m_failures{0};       // attempts that failed or dropped since the last Online
+    std::atomic<int> m_failures{0}; // attempts that failed or dropped since the last Online
     std::atomic<bool> m_destroying{false};
     // Last member: its thread ends first, while everything it touches exists.
     std::unique_ptr<tcQTcpClient> m_tcp;

@@ -100,8 +100,8 @@ void METERIFACE::run()
         socklen_t fromLen = sizeof from;
         // One byte more than a packet, so an oversized datagram shows its size.
         uint8_t data[kMeterPacketSize + 1];
-        const ssize_t n = ::recvfrom(m_socket, data, sizeof data, MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr *>(&from), &fromLen);
+        const ssize_t n =
+            ::recvfrom(m_socket, data, sizeof data, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (n < 0 || m_stopping.load(std::memory_order_acquire))
             continue;
         const uint32_t sender = ntohl(from.sin_addr.s_addr);

@@ -14,7 +14,7 @@
 #include <mutex>
 
 inline constexpr std::size_t kMeterPacketSize = 550;
-inline constexpr char kMeterMagic[] = "GBMAP_METERMSG__";  // first 16 bytes, no terminator
+inline constexpr char kMeterMagic[] = "GBMAP_METERMSG__"; // first 16 bytes, no terminator
 inline constexpr std::size_t kMeterMagicSize = 16;
 inline constexpr uint8_t kMeterPacketType = 1;
 
@@ -41,7 +41,7 @@ struct tcMeterPorts
 {
     uint16_t first = 60001;
     int count = 10;
-    uint32_t bindAddress = 0;  // host byte order; 0 = all local addresses
+    uint32_t bindAddress = 0; // host byte order; 0 = all local addresses
 };
 
 class METERIFACE final
@@ -89,7 +89,7 @@ private:
     std::atomic<uint8_t> m_streamNumber{0};
     std::atomic<uint32_t> m_processor{0};
     Packet m_buffer{};
-    std::mutex m_latestMutex;  // guards m_latest and m_hasNew as one step
+    std::mutex m_latestMutex; // guards m_latest and m_hasNew as one step
     Packet m_latest{};
     bool m_hasNew = false;
     std::unique_ptr<tcMeterThrd> m_thread;

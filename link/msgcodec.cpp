@@ -231,8 +231,7 @@ bool tcParamValuesBuilder::addFromMap(uint16_t id, const tcParamMap &map)
 
 tcGlobalValuesBuilder::tcGlobalValuesBuilder()
     : m_frame(tcMsgCode::GLOBAL_VALUES, msgFixedLength(tcMsgCode::GLOBAL_VALUES))
-{
-}
+{}
 
 bool tcGlobalValuesBuilder::addInt(uint16_t id, int32_t v)
 {
@@ -267,8 +266,7 @@ bool tcGlobalValuesBuilder::addFromMap(uint16_t id, const tcGlobalMap &map)
 
 tcPresetEntriesBuilder::tcPresetEntriesBuilder()
     : m_frame(tcMsgCode::PRESET_ENTRIES, msgFixedLength(tcMsgCode::PRESET_ENTRIES))
-{
-}
+{}
 
 bool tcPresetEntriesBuilder::add(int index, const tcPresetEntry &entry)
 {
@@ -448,9 +446,7 @@ void assembleBytes(tcMsgAssembler &a, std::span<const uint8_t> bytes)
             ++p;
             a.state = 1;
             break;
-        case 1:
-            a.state = (*p++ == kMsgMagicByte) ? 2 : 0;
-            break;
+        case 1: a.state = (*p++ == kMsgMagicByte) ? 2 : 0; break;
         case 2:
             a.length = *p++;
             a.state = 3;
@@ -481,9 +477,7 @@ void assembleBytes(tcMsgAssembler &a, std::span<const uint8_t> bytes)
             }
             break;
         }
-        default:
-            a.reset();
-            break;
+        default: a.reset(); break;
         }
     }
 }
@@ -602,8 +596,7 @@ void applyParamRecords(tcParamMap &map, const tcParamValuesView &v)
             map.setBool(id, 0, r[4] != 0, ORIGIN_PROCESSOR);
             map.setBool(id, 1, r[8] != 0, ORIGIN_PROCESSOR);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -674,12 +667,8 @@ void dispatchMessage(const tcLinkModels &m, std::span<const uint8_t> f)
         if (m.events)
             m.events->storeVersion(decodeVersionInfo(f));
         break;
-    case tcMsgCode::PARAM_VALUES:
-        handleParamValues(m, f);
-        break;
-    case tcMsgCode::PRESET_ENTRIES:
-        handlePresetEntries(m, f);
-        break;
+    case tcMsgCode::PARAM_VALUES: handleParamValues(m, f); break;
+    case tcMsgCode::PRESET_ENTRIES: handlePresetEntries(m, f); break;
     case tcMsgCode::PRESET_NAME:
         if (f.size() >= 15 && f[6] < kPresetSlots) {
             if (m.presets)
@@ -716,8 +705,7 @@ void dispatchMessage(const tcLinkModels &m, std::span<const uint8_t> f)
         if (const auto result = decodeLoginResult(f); result && m.events)
             m.events->loginResult(*result);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -26,9 +26,9 @@ struct tcPresetEntry;
 // ---- Frame constants ---------------------------------------------------------
 
 inline constexpr uint8_t kMsgMagicByte = 0xA5;
-inline constexpr std::size_t kMsgHeaderSize = 6;  // magic, length, code
-inline constexpr uint16_t kMsgMinLength = 5;      // smallest length a receiver accepts
-inline constexpr uint16_t kMsgMaxLength = 2048;   // largest length a receiver accepts
+inline constexpr std::size_t kMsgHeaderSize = 6; // magic, length, code
+inline constexpr uint16_t kMsgMinLength = 5;     // smallest length a receiver accepts
+inline constexpr uint16_t kMsgMaxLength = 2048;  // largest length a receiver accepts
 
 enum class tcMsgCode : uint16_t {
     VERSION_QUERY = 1,
@@ -73,7 +73,7 @@ constexpr uint16_t msgFixedLength(tcMsgCode code)
 inline constexpr uint16_t kVersionInfoShortLength = 44;
 inline constexpr uint16_t kVersionInfoLongLength = 108;
 inline constexpr std::size_t kVersionTextSize = 32;
-inline constexpr uint16_t kFlashReplyLength = 80;       // as the simulator sends it
+inline constexpr uint16_t kFlashReplyLength = 80; // as the simulator sends it
 inline constexpr std::size_t kFlashReplyTextMax = kFlashReplyLength - 14 - 1;
 
 inline constexpr std::size_t kParamRecordSize = 12;
@@ -87,7 +87,7 @@ inline constexpr std::size_t kPresetRecordsMax = 20;
 inline constexpr std::size_t kPresetRecordsOffset = 8;
 inline constexpr std::size_t kFlashDataMax = 1024;
 inline constexpr std::size_t kPresetSlots = 132;
-inline constexpr uint8_t kLivePresetIndex = 255;  // PARAM_VALUES index of the live settings
+inline constexpr uint8_t kLivePresetIndex = 255; // PARAM_VALUES index of the live settings
 
 // ---- Little-endian helpers ---------------------------------------------------
 
@@ -131,7 +131,7 @@ int sendMessage(tcMsgSender *sender, tcMsgFrame &frame);
 
 tcMsgFrame buildVersionQuery();
 tcMsgFrame buildPresetFetch(uint8_t index);
-tcMsgFrame buildPresetName(uint8_t index, std::string_view name);  // at most 8 characters
+tcMsgFrame buildPresetName(uint8_t index, std::string_view name); // at most 8 characters
 tcMsgFrame buildPresetClear(uint16_t first, uint16_t count);
 tcMsgFrame buildPresetTake(uint8_t index);
 tcMsgFrame buildMeterStart(uint16_t udpPort, uint8_t streamNumber);
@@ -284,8 +284,8 @@ struct tcParamValuesView
     uint8_t presetIndex = 0;
     uint8_t part = 0;
     uint8_t partCount = 0;
-    uint16_t records = 0;       // records actually present (claimed count cut to the frame)
-    const uint8_t *first = nullptr;  // first 12-byte record
+    uint16_t records = 0;           // records actually present (claimed count cut to the frame)
+    const uint8_t *first = nullptr; // first 12-byte record
 };
 std::optional<tcParamValuesView> decodeParamValues(std::span<const uint8_t> frame);
 
@@ -302,7 +302,7 @@ struct tcFlashReply
     uint16_t number = 0;
     uint16_t count = 0;
     uint16_t status = 0;
-    std::string_view text;  // up to the first NUL or the end of the frame
+    std::string_view text; // up to the first NUL or the end of the frame
 };
 std::optional<tcFlashReply> decodeFlashReply(std::span<const uint8_t> frame);
 
@@ -310,7 +310,7 @@ struct tcFlashBlock
 {
     uint16_t number = 0;
     uint16_t count = 0;
-    std::span<const uint8_t> data;  // data length cut to what the frame holds
+    std::span<const uint8_t> data; // data length cut to what the frame holds
 };
 std::optional<tcFlashBlock> decodeFlashBlock(std::span<const uint8_t> frame);
 

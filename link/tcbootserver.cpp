@@ -25,13 +25,9 @@ void tcNetServerDlgThrd::wait()
 
 tcBootServer::tcBootServer(QObject *parent)
     : QObject(parent), m_targetAddr(htonl(INADDR_BROADCAST)), m_targetPort(tcBoot::kPort), m_thread(*this)
-{
-}
+{}
 
-tcBootServer::~tcBootServer()
-{
-    stop();
-}
+tcBootServer::~tcBootServer() { stop(); }
 
 bool tcBootServer::open(uint16_t port, const QString &bindAddress)
 {
@@ -119,10 +115,7 @@ void tcBootServer::setRunning(const tcBoot::Settings &settings)
     m_running = true;
 }
 
-void tcBootServer::setIdle()
-{
-    m_running = false;
-}
+void tcBootServer::setIdle() { m_running = false; }
 
 void tcBootServer::serve()
 {

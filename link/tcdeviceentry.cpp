@@ -28,18 +28,15 @@ bool tcDeviceEntry::isValidName(const QString &name)
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                        || u == ' ' || u == '_';
+        const bool ok =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '_';
         if (!ok)
             return false;
     }
     return true;
 }
 
-QString tcDeviceEntry::cutName(const QString &name)
-{
-    return name.left(kNameLen);
-}
+QString tcDeviceEntry::cutName(const QString &name) { return name.left(kNameLen); }
 
 tcDeviceEntry::tcDeviceEntry(const QString &mapsDir, const QString &archiveRoot, const QString &name)
 {

@@ -6,8 +6,7 @@
 tcDeviceList::tcDeviceList(const QString &mapsDir, const QString &archiveRoot)
     : m_mapsDir(mapsDir), m_archiveRoot(archiveRoot)
 {
-    const QFileInfoList files = QDir(mapsDir).entryInfoList({QStringLiteral("*.cfg")},
-                                                            QDir::Files, QDir::Name);
+    const QFileInfoList files = QDir(mapsDir).entryInfoList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
     for (const QFileInfo &fi : files) {
         // A base name that is not a stored device name would make the entry read and
         // write some other file (or folder); such files were not made by this program.
@@ -34,10 +33,7 @@ QString tcDeviceList::nameAt(int index) const
     return e ? e->nameText() : QString();
 }
 
-void tcDeviceList::setCurrent(int index)
-{
-    m_current = (index >= 0 && index < count()) ? index : -1;
-}
+void tcDeviceList::setCurrent(int index) { m_current = (index >= 0 && index < count()) ? index : -1; }
 
 int tcDeviceList::selectByName(const QString &name)
 {

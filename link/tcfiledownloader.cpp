@@ -10,12 +10,12 @@
 tcFileDownloader::tcFileDownloader(const QString &path, Settings settings, SendFn send, QObject *parent)
     : QObject(parent), m_path(path), m_settings(std::move(settings)), m_send(std::move(send))
 {
-    connect(this, &tcFileDownloader::sig_downloader_status, this,
-            &tcFileDownloader::slot_downloader_status, Qt::QueuedConnection);
-    connect(this, &tcFileDownloader::sig_downloader_progress, this,
-            &tcFileDownloader::slot_downloader_progress, Qt::QueuedConnection);
-    connect(this, &tcFileDownloader::sig_downloader_ack, this,
-            &tcFileDownloader::slot_downloader_ack, Qt::QueuedConnection);
+    connect(this, &tcFileDownloader::sig_downloader_status, this, &tcFileDownloader::slot_downloader_status,
+            Qt::QueuedConnection);
+    connect(this, &tcFileDownloader::sig_downloader_progress, this, &tcFileDownloader::slot_downloader_progress,
+            Qt::QueuedConnection);
+    connect(this, &tcFileDownloader::sig_downloader_ack, this, &tcFileDownloader::slot_downloader_ack,
+            Qt::QueuedConnection);
 }
 
 tcFileDownloader::~tcFileDownloader() = default;
@@ -111,8 +111,7 @@ void tcFileDownloader::onFlashReply(int block, int count, int status, const QStr
         emit sig_downloader_progress(block, count);
         emit sig_downloader_status(StatusText);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -166,15 +165,12 @@ void tcFileDownloader::slot_downloader_status(int code)
         m_finished = true;
         emit sig_finished(true, message(m_settings.msgSuccess));
         break;
-    case StatusText:
-        emit sig_label(statusText());
-        break;
+    case StatusText: emit sig_label(statusText()); break;
     case StatusFailed:
         m_finished = true;
         emit sig_finished(false, QStringLiteral("Error: ") + statusText());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -73,8 +73,8 @@ signals:
     // For the dialog (GUI thread).
     void sig_percent(int percent);
     void sig_label(const QString &text);
-    void sig_flashing();                                     // the Cancel button goes off
-    void sig_finished(bool ok, const QString &message);      // once; success or "Error: ..."
+    void sig_flashing();                                // the Cancel button goes off
+    void sig_finished(bool ok, const QString &message); // once; success or "Error: ..."
 
 public slots:
     void slot_downloader_status(int code);

@@ -5,19 +5,19 @@
 #include <cstdint>
 
 enum class tcLinkState : int32_t {
-    None = 0,     // "OffLine "
-    Trying = 1,   // "Trying.."
-    Pending = 2,  // "Pending"
-    Online = 3,   // "Online"
-    Offline = 4,  // "Offline" (or "Rejected" after a refused log-in)
+    None = 0,    // "OffLine "
+    Trying = 1,  // "Trying.."
+    Pending = 2, // "Pending"
+    Online = 3,  // "Online"
+    Offline = 4, // "Offline" (or "Rejected" after a refused log-in)
 };
 
-inline constexpr uint16_t kControlPort = 55889;  // the processor's control link
+inline constexpr uint16_t kControlPort = 55889; // the processor's control link
 
 struct tcLinkStatusText
 {
     const char *text;
-    int colour;  // index into the status display's colours
+    int colour; // index into the status display's colours
 };
 
 // Status text and colour of a state; `rejected` selects the text after a refused log-in.

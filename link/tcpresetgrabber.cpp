@@ -12,8 +12,7 @@
 
 tcPresetGrabber::tcPresetGrabber(tcPresetLinkAccess link, bool withMap)
     : m_link(std::move(link)), m_map(withMap ? std::make_unique<tcParamMap>() : nullptr)
-{
-}
+{}
 
 tcPresetGrabber::~tcPresetGrabber() = default;
 
@@ -37,7 +36,7 @@ void tcPresetGrabber::waitForDone()
             return true;
         }
         return m_abort.load(std::memory_order_acquire) || !(m_link.isUp && m_link.isUp())
-            || clock.elapsed() >= m_timeoutMs;
+               || clock.elapsed() >= m_timeoutMs;
     };
     if (finished())
         return;
@@ -92,7 +91,6 @@ int tcPresetGrabber::push_preset(uint8_t index, const tcParamMap &map, const tcP
     });
     return 0;
 }
-
 
 void savePresetToProcessor(tcMsgSender *s, const tcParamMap &map, int index, const QString &name)
 {

@@ -78,7 +78,7 @@ void tcQTcp::threadBody()
             if (m_callbacks.retryDelayMs) {
                 const int delay = m_callbacks.retryDelayMs(m_callbacks.context);
                 if (delay > 0)
-                    waitFor(-1, 0, delay);  // only the wake-up ends it early
+                    waitFor(-1, 0, delay); // only the wake-up ends it early
                 if (m_closing.load(std::memory_order_acquire)) {
                     setPriority(QThread::HighestPriority);
                     break;
@@ -221,7 +221,7 @@ int tcQTcp::send(const uint8_t *bytes, int count)
             std::shared_lock io(m_ioLock);
             const int fd = m_socket.load(std::memory_order_acquire);
             if (fd < 0 || !isConnected())
-                return -1;  // closed meanwhile by the other thread
+                return -1; // closed meanwhile by the other thread
             const ssize_t n = ::send(fd, bytes + sent, std::size_t(count - sent), MSG_NOSIGNAL);
             const int err = errno;
             if (n > 0) {
@@ -252,7 +252,7 @@ namespace {
 void setLinkOptions(int fd, int bufSize)
 {
     const int on = 1;
-    const linger lg{1, 0};  // a close discards unsent data and resets the connection
+    const linger lg{1, 0}; // a close discards unsent data and resets the connection
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufSize, sizeof bufSize);
@@ -293,7 +293,7 @@ bool tcQTcpClient::open()
         m_socket.store(fd, std::memory_order_release);
     }
 
-    if (m_address == 0) {  // not an address: every attempt fails
+    if (m_address == 0) { // not an address: every attempt fails
         close();
         return false;
     }

@@ -50,7 +50,7 @@ protected:
 
 private:
     tcQTcp *m_tcp;
-    std::atomic<bool> m_done{false};  // the hand-over the caller can see (not only Qt's)
+    std::atomic<bool> m_done{false}; // the hand-over the caller can see (not only Qt's)
 };
 
 class tcQTcp : public tcMsgSender
@@ -102,9 +102,9 @@ protected:
     std::atomic<uint8_t> m_connected{0};
     const uint16_t m_port;
     std::atomic<int> m_socket{-1};
-    std::recursive_mutex m_mutex;  // serialises open, close and the shutdown
-    std::shared_mutex m_ioLock;    // shared around every use of the handle, exclusive to close it
-    std::mutex m_sendMutex;        // one send at a time, so blocks never interleave
+    std::recursive_mutex m_mutex; // serialises open, close and the shutdown
+    std::shared_mutex m_ioLock;   // shared around every use of the handle, exclusive to close it
+    std::mutex m_sendMutex;       // one send at a time, so blocks never interleave
 
 private:
     friend class tcQTcpThrd;
@@ -113,7 +113,7 @@ private:
     const tcQTcpCallbacks m_callbacks;
     uint8_t m_buffer[kBufferSize];
     std::unique_ptr<tcQTcpThrd> m_thread;
-    int m_wakeFd = -1;  // eventfd that ends any wait of the thread when closing
+    int m_wakeFd = -1; // eventfd that ends any wait of the thread when closing
     std::atomic<int> m_sendLimitMs{kSendLimitMs};
     bool m_shutDown = false;
 };

@@ -20,9 +20,7 @@ constexpr tcBinding global(uint32_t tag, const char *id, uint8_t kind, uint16_t 
     return {tag, id, kind, tcBindTarget::Global, gid, value};
 }
 // A knob and its display bound to one parameter.
-#define KNOB_PAIR(ktag, kid, dtag, did, pid) \
-    param(ktag, kid, BK_KNOB, pid), param(dtag, did, BK_DISPLAY, pid)
-
+#define KNOB_PAIR(ktag, kid, dtag, did, pid) param(ktag, kid, BK_KNOB, pid), param(dtag, did, BK_DISPLAY, pid)
 
 constexpr auto kMain = std::to_array<tcBinding>({
     none(1001, "SYS_ABOUT", BK_BUTTON),
@@ -292,15 +290,9 @@ const std::array<tcGroupBindings, kGroupCount> kGroups = {{
 
 } // namespace
 
-std::span<const tcGroupBindings> allGroupBindings()
-{
-    return kGroups;
-}
+std::span<const tcGroupBindings> allGroupBindings() { return kGroups; }
 
-const tcGroupBindings &groupBindings(tcGroupId group)
-{
-    return kGroups[static_cast<std::size_t>(group)];
-}
+const tcGroupBindings &groupBindings(tcGroupId group) { return kGroups[static_cast<std::size_t>(group)]; }
 
 const tcBinding *findBinding(tcGroupId group, uint32_t tag)
 {

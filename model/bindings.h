@@ -37,7 +37,8 @@ enum class tcBindTarget : uint8_t {
 // what the item stands for. Other uses of `value`: the block a FLOW button selects, the
 // graph source/curve/view bit of a GRAPH button, the step of a delay knob in tenths of a
 // millisecond, the sample-rate code (bit 0 SAMPRATE, bit 1 AUTORATE) of a sample-rate item.
-struct tcBinding {
+struct tcBinding
+{
     uint32_t tag;
     const char *objectId;
     uint8_t kind;
@@ -61,11 +62,12 @@ enum class tcGroupId : uint8_t {
 };
 inline constexpr int kGroupCount = 10;
 
-struct tcGroupBindings {
+struct tcGroupBindings
+{
     tcGroupId group;
-    const char *name;       // "main", "input", ... (diagnostics only)
-    const char *className;  // "tcControlGroupMain", ...
-    int blockNumber;        // which block's curve the spectrum graph draws
+    const char *name;      // "main", "input", ... (diagnostics only)
+    const char *className; // "tcControlGroupMain", ...
+    int blockNumber;       // which block's curve the spectrum graph draws
     std::span<const tcBinding> bindings;
 };
 

@@ -32,8 +32,7 @@ tcCondition tcDeviceAlarms::condition(tcAlarmKind k, const tcAlarmInputs &in, co
         if (!levelsKnown)
             return tcCondition::Unknown;
         return loudest > limits.overloadDbfs ? tcCondition::Raise : tcCondition::Clear;
-    case tcAlarmKind::LinkDown:
-        return in.online ? tcCondition::Clear : tcCondition::Raise;
+    case tcAlarmKind::LinkDown: return in.online ? tcCondition::Clear : tcCondition::Raise;
     case tcAlarmKind::LoginRefused:
         if (in.refused)
             return tcCondition::Raise;
@@ -56,8 +55,9 @@ void tcDeviceAlarms::evaluate(const tcAlarmInputs &in, const tcAlarmLimits &limi
                               std::vector<tcAlarmChange> &out)
 {
     auto ms = [](double s) { return int64_t(std::llround(s * 1000.0)); };
-    const std::array<double, kAlarmKinds> raiseHold{limits.silenceSeconds, limits.overloadSeconds, limits.linkDownSeconds,
-                                                    0.0, limits.inputUnlockedSeconds, limits.presetMismatchSeconds};
+    const std::array<double, kAlarmKinds> raiseHold{limits.silenceSeconds,       limits.overloadSeconds,
+                                                    limits.linkDownSeconds,      0.0,
+                                                    limits.inputUnlockedSeconds, limits.presetMismatchSeconds};
     for (std::size_t i = 0; i < kAlarmKinds; ++i) {
         const auto kind = tcAlarmKind(i);
         // A refused log-in clears as soon as a log-in is accepted.

@@ -36,20 +36,20 @@ public:
 
 private:
     bool m_raised = false;
-    int64_t m_pendingSince = -1;  // start of the unbroken run towards the other state
+    int64_t m_pendingSince = -1; // start of the unbroken run towards the other state
 };
 
 // Everything the six conditions are made of, as the device record knows it now.
 struct tcAlarmInputs
 {
-    bool online = false;          // logged in
-    bool refused = false;         // the last log-in was refused
-    bool metersFresh = false;     // a meter packet arrived lately
+    bool online = false;      // logged in
+    bool refused = false;     // the last log-in was refused
+    bool metersFresh = false; // a meter packet arrived lately
     double outputDbfs[2] = {-64.0, -64.0};
-    bool digitalInput = false;    // the digital (AES) input is selected
-    bool inputLocked = true;      // the digital input is locked
-    int activePreset = 0;         // 1..132, 0 none or unknown
-    std::optional<int> expectedPreset;  // what a schedule asks for, when one does
+    bool digitalInput = false;         // the digital (AES) input is selected
+    bool inputLocked = true;           // the digital input is locked
+    int activePreset = 0;              // 1..132, 0 none or unknown
+    std::optional<int> expectedPreset; // what a schedule asks for, when one does
 };
 
 struct tcAlarmChange

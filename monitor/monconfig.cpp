@@ -38,10 +38,7 @@ class Reader
 public:
     explicit Reader(const QString &file) : m_file(file) {}
 
-    bool fail(const toml::node &n, const QString &what)
-    {
-        return fail(int(n.source().begin.line), what);
-    }
+    bool fail(const toml::node &n, const QString &what) { return fail(int(n.source().begin.line), what); }
     bool fail(int line, const QString &what)
     {
         if (!m_failed) {
@@ -181,9 +178,8 @@ public:
                 if (!s || !v.is_string() || s->empty())
                     return fail(v, "token_file must be a file name");
                 const QString name = QString::fromStdString(*s);
-                out.tokenFile = QFileInfo(name).isAbsolute()
-                                    ? name
-                                    : QFileInfo(m_file).absoluteDir().absoluteFilePath(name);
+                out.tokenFile =
+                    QFileInfo(name).isAbsolute() ? name : QFileInfo(m_file).absoluteDir().absoluteFilePath(name);
             } else {
                 return fail(v, QStringLiteral("unknown key \"%1\" in [http]").arg(qs(key)));
             }
@@ -257,7 +253,8 @@ tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName
                 const QString name = Reader::qs(it->first.str());
                 if (!tcDeviceEntry::isValidName(name) || name.size() > tcDeviceEntry::kNameLen) {
                     ok = r.fail(it->second, QStringLiteral("\"%1\" is not a device name (1 to 8 letters, digits, "
-                                                           "spaces or underscores)").arg(name));
+                                                           "spaces or underscores)")
+                                                .arg(name));
                     break;
                 }
                 const toml::table *d = r.table(it->second, "device." + name);

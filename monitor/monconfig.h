@@ -44,21 +44,21 @@ struct tcDeviceConfig
 
 struct tcNotifyConfig
 {
-    QStringList command;         // program and its arguments, run without a shell
-    QString webhook;             // http:// or https:// URL, empty for none
-    int webhookRetries = 5;      // further tries after a failed POST
+    QStringList command;    // program and its arguments, run without a shell
+    QString webhook;        // http:// or https:// URL, empty for none
+    int webhookRetries = 5; // further tries after a failed POST
     double webhookTimeoutSeconds = 5.0;
 };
 
 struct tcHttpConfig
 {
     QString listen = QStringLiteral("127.0.0.1:9538");
-    QString tokenFile;           // absolute, or relative to the configuration file
+    QString tokenFile; // absolute, or relative to the configuration file
 };
 
 struct tcMonitorConfig
 {
-    QString file;                // where it was read from; empty for the defaults
+    QString file; // where it was read from; empty for the defaults
     tcAlarmLimits alarms;
     std::map<QString, tcDeviceConfig> devices;
     tcNotifyConfig notify;
@@ -71,15 +71,15 @@ struct tcMonitorConfig
 struct tcConfigError
 {
     QString file;
-    int line = 0;                // 0 when the error is not tied to a line
+    int line = 0; // 0 when the error is not tied to a line
     QString what;
-    QString text() const;        // "file:line: what"
+    QString text() const; // "file:line: what"
 };
 
 struct tcConfigResult
 {
     std::optional<tcMonitorConfig> config;
-    tcConfigError error;         // meaningful when config is empty
+    tcConfigError error; // meaningful when config is empty
 };
 
 // Parses TOML text. `fileName` is used in errors and to resolve relative paths.

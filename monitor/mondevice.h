@@ -17,20 +17,20 @@ struct tcDeviceSnapshot
 {
     QString name;
     QString address;
-    QString state;                 // the link state's text: "Online", "Trying..", "Rejected", ...
-    bool up = false;               // logged in
-    QString version;               // "major.minor.build", empty until known
-    int activePreset = 0;          // 1..132, 0 none or unknown
+    QString state;        // the link state's text: "Online", "Trying..", "Rejected", ...
+    bool up = false;      // logged in
+    QString version;      // "major.minor.build", empty until known
+    int activePreset = 0; // 1..132, 0 none or unknown
     QString presetName;
-    int presetModified = -1;       // 1 the live settings differ from it, 0 not, -1 unknown
-    bool levelsKnown = false;      // the fields below the line hold a recent peak
-    tcMeterReading levels;         // peak of about the last second
+    int presetModified = -1;  // 1 the live settings differ from it, 0 not, -1 unknown
+    bool levelsKnown = false; // the fields below the line hold a recent peak
+    tcMeterReading levels;    // peak of about the last second
     uint64_t meterPackets = 0;
     uint64_t reconnects = 0;
-    double pingRttSeconds = -1.0;  // -1 unknown
+    double pingRttSeconds = -1.0; // -1 unknown
     bool digitalInput = false;
     std::array<bool, kAlarmKinds> alarms{};
-    std::array<QDateTime, kAlarmKinds> alarmChanged{};  // last raise or clear (UTC), null if none
+    std::array<QDateTime, kAlarmKinds> alarmChanged{}; // last raise or clear (UTC), null if none
 };
 
 struct tcMonDevice
@@ -44,6 +44,6 @@ struct tcMonDevice
     tcDeviceAlarms alarms;
     std::array<QDateTime, kAlarmKinds> alarmChanged{};
     int presetModified = -1;
-    tcLinkState reportedState = tcLinkState::None;  // the last state written to the log
+    tcLinkState reportedState = tcLinkState::None; // the last state written to the log
     bool reportedRefused = false;
 };

@@ -158,10 +158,14 @@ QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices)
     });
 
     w.family("rn38_meter_packets_total", "counter", "Meter packets received from the processor.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, double(d.meterPackets)); });
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+        w.sample(name, {}, double(d.meterPackets));
+    });
 
     w.family("rn38_reconnects_total", "counter", "Times the link was opened again after it was lost.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, double(d.reconnects)); });
+    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+        w.sample(name, {}, double(d.reconnects));
+    });
 
     w.family("rn38_ping_rtt_seconds", "gauge", "Round-trip time of the last answered ping.");
     each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {

@@ -97,6 +97,5 @@ bool tcMonHttp::authorised(const QHttpServerRequest &request) const
     if (auth.startsWith("Bearer ") && sameBytes(auth.mid(7).trimmed(), m_token))
         return true;
     const QUrlQuery q = request.query();
-    return q.hasQueryItem("token")
-           && sameBytes(q.queryItemValue("token", QUrl::FullyDecoded).toUtf8(), m_token);
+    return q.hasQueryItem("token") && sameBytes(q.queryItemValue("token", QUrl::FullyDecoded).toUtf8(), m_token);
 }

@@ -70,8 +70,9 @@ bool tcMonitor::start(QString *error)
     m_hub = std::make_unique<tcMeterHub>([this](uint32_t s, std::span<const uint8_t> p) { routeMeter(s, p); });
     if (!m_hub->bind(m_opt.meterPort)) {
         if (error)
-            *error = m_opt.meterPort < 0 ? QStringLiteral("no free UDP port for the meters in 60001..60010")
-                                         : QStringLiteral("cannot bind UDP port %1 for the meters").arg(m_opt.meterPort);
+            *error = m_opt.meterPort < 0
+                         ? QStringLiteral("no free UDP port for the meters in 60001..60010")
+                         : QStringLiteral("cannot bind UDP port %1 for the meters").arg(m_opt.meterPort);
         return false;
     }
     const QDir dir(m_opt.workdir);
@@ -211,14 +212,15 @@ QString tcMonitor::detailOf(const tcMonDevice &d, tcAlarmKind kind, bool raised)
         return raised ? QStringLiteral("the processor refused the remembered log-in word")
                       : QStringLiteral("log-in accepted");
     case tcAlarmKind::InputUnlocked:
-        return raised ? QStringLiteral("digital input selected and not locked") : QStringLiteral("digital input locked");
+        return raised ? QStringLiteral("digital input selected and not locked")
+                      : QStringLiteral("digital input locked");
     case tcAlarmKind::PresetMismatch: {
         if (!raised)
             return QStringLiteral("expected preset active");
         const QString reason = m_expectation ? m_expectation->mismatchReason(d.name) : QString();
         return reason.isEmpty()
-            ? QStringLiteral("active preset %1 is not the expected one").arg(activePresetOf(*d.link).number)
-            : reason;
+                   ? QStringLiteral("active preset %1 is not the expected one").arg(activePresetOf(*d.link).number)
+                   : reason;
     }
     }
     return {};
@@ -250,8 +252,8 @@ tcDeviceSnapshot tcMonitor::snapshotOf(const tcMonDevice &d, int64_t t) const
     s.address = d.address;
     // A refused log-in shows as "Rejected" through the retries until one is accepted.
     const bool rejected = l.refused() && !l.online();
-    s.state = QString::fromLatin1(linkStatusText(rejected ? tcLinkState::Offline : l.state(), true, rejected).text)
-                  .trimmed();
+    s.state =
+        QString::fromLatin1(linkStatusText(rejected ? tcLinkState::Offline : l.state(), true, rejected).text).trimmed();
     s.up = l.online();
     if (l.versionKnown()) {
         const tcVersionInfo v = l.version();

@@ -25,8 +25,8 @@ struct tcAlarmEvent
     QString address;
     tcAlarmKind kind = tcAlarmKind::Silence;
     bool raised = false;
-    QDateTime at;          // UTC
-    QString detail;        // a short human text ("outputs below -50 dBFS for 10 s")
+    QDateTime at;   // UTC
+    QString detail; // a short human text ("outputs below -50 dBFS for 10 s")
 };
 
 // Hears what happens in the fleet, on the monitor's thread. Must not block.
@@ -56,11 +56,11 @@ class tcMonitor final : public QObject
 public:
     struct Options
     {
-        QString workdir;                      // holds maps/ (and presets/archive/)
+        QString workdir; // holds maps/ (and presets/archive/)
         tcMonitorConfig config;
-        uint16_t controlPort = kControlPort;  // the processors' control port
-        int meterPort = -1;                   // see tcMeterHub::bind
-        std::function<int64_t()> clock;       // monotonic ms; default: a steady clock
+        uint16_t controlPort = kControlPort; // the processors' control port
+        int meterPort = -1;                  // see tcMeterHub::bind
+        std::function<int64_t()> clock;      // monotonic ms; default: a steady clock
     };
 
     explicit tcMonitor(Options options, QObject *parent = nullptr);
@@ -105,7 +105,7 @@ private:
     QTimer m_alarmTimer;
     QTimer m_pingTimer;
     QTimer m_presetTimer;
-    std::vector<tcAlarmChange> m_changes;  // scratch
+    std::vector<tcAlarmChange> m_changes; // scratch
 };
 
 // Active preset (1..132, 0 none) and whether the live settings differ from it

@@ -38,7 +38,7 @@ void tcMonLink::stop()
     m_wanted = false;
     m_retryTimer.stop();
     ++m_generation;
-    m_tcp.reset();  // joins the receive thread
+    m_tcp.reset(); // joins the receive thread
     m_channel.reset();
 }
 
@@ -85,7 +85,8 @@ void tcMonLink::onStatus(void *context, int code)
     ch->assembler.requestReset();
     tcMonLink *self = ch->link;
     const uint32_t gen = ch->generation;
-    QMetaObject::invokeMethod(self, [self, code, gen] { self->handleStatus(code, gen); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, code, gen] { self->handleStatus(code, gen); }, Qt::QueuedConnection);
 }
 
 void tcMonLink::onFrame(void *context, std::span<const uint8_t> frame)
@@ -101,7 +102,8 @@ void tcMonLink::onFrame(void *context, std::span<const uint8_t> frame)
         if (result != kLoginAccepted && result != kLoginRejected)
             return;
         const uint32_t gen = ch->generation;
-        QMetaObject::invokeMethod(self, [self, result, gen] { self->handleLogin(result, gen); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, result, gen] { self->handleLogin(result, gen); }, Qt::QueuedConnection);
         return;
     }
     if (code == tcMsgCode::VERSION_INFO) {
@@ -149,11 +151,8 @@ void tcMonLink::handleStatus(int code, uint32_t generation)
         if (m_state != tcLinkState::Trying)
             setState(tcLinkState::Trying);
         break;
-    case TCP_STATUS_CLOSED:
-        drop(m_state == tcLinkState::Online ? QStringLiteral("link lost") : QString());
-        break;
-    default:
-        break;
+    case TCP_STATUS_CLOSED: drop(m_state == tcLinkState::Online ? QStringLiteral("link lost") : QString()); break;
+    default: break;
     }
 }
 

@@ -33,16 +33,16 @@ class tcMonLink final : public QObject
 public:
     struct Options
     {
-        QString address;                 // dotted IPv4
+        QString address; // dotted IPv4
         uint16_t port = kControlPort;
-        uint32_t loginWord = 0;          // the device's remembered word; never logged
-        uint16_t meterPort = 0;          // the fleet's meter socket
-        std::function<int64_t()> clock;  // monotonic milliseconds
+        uint32_t loginWord = 0;         // the device's remembered word; never logged
+        uint16_t meterPort = 0;         // the fleet's meter socket
+        std::function<int64_t()> clock; // monotonic milliseconds
     };
     static constexpr int kFirstBackoffMs = 1000;
     static constexpr int kMaxBackoffMs = 30000;
     static constexpr int kPingMs = 2000;
-    static constexpr int kSilentMs = 6500;      // no answer for this long: the link is dropped
+    static constexpr int kSilentMs = 6500;       // no answer for this long: the link is dropped
     static constexpr int kMeterRestartMs = 5000; // no meter packet for this long: METER_START again
 
     tcMonLink(const Options &options, QObject *parent = nullptr);
@@ -57,7 +57,7 @@ public:
     bool refused() const { return m_refused; }
     // The stream number of the last METER_START (packets of other streams are stale).
     uint8_t streamNumber() const { return m_stream; }
-    uint32_t address() const { return m_address; }   // host byte order
+    uint32_t address() const { return m_address; } // host byte order
     uint64_t reconnects() const { return m_reconnects; }
     double pingRttSeconds() const { return m_rttMs < 0 ? -1.0 : double(m_rttMs) / 1000.0; }
     tcVersionInfo version() const;
@@ -104,21 +104,21 @@ private:
     tcGlobalMap m_globals;
     tcPresetTable m_table;
     tcLinkModels m_models;
-    std::unique_ptr<tcMonLinkChannel> m_channel;  // callbacks of the current transport
+    std::unique_ptr<tcMonLinkChannel> m_channel; // callbacks of the current transport
     QTimer m_retryTimer;
     std::mt19937 m_rng;
 
     tcLinkState m_state = tcLinkState::None;
     bool m_wanted = false;
     bool m_refused = false;
-    bool m_wasOnline = false;     // the link was up since the last attempt began
+    bool m_wasOnline = false; // the link was up since the last attempt began
     uint8_t m_stream = 0;
     int m_backoffMs = kFirstBackoffMs;
     uint64_t m_reconnects = 0;
     int64_t m_rttMs = -1;
     int64_t m_stateSince = 0;
     int64_t m_lastMeterMs = -1;
-    int64_t m_pingSentMs = -1;     // the version query in flight, -1 none
+    int64_t m_pingSentMs = -1; // the version query in flight, -1 none
     bool m_versionKnown = false;
 
     // Written on the receive thread.

@@ -21,22 +21,31 @@ struct tcGainStage
     const char *channel;
     uint8_t offset;
 };
-inline constexpr std::array<tcGainStage, 17> kGainStages{{
-    {"expander", "A", 26}, {"expander", "B", 27},
-    {"deesser", "A", 28}, {"deesser", "B", 29},
-    {"limiter", "AB", 30},
-    {"compressor_1", "A", 32}, {"compressor_2", "A", 33}, {"compressor_3", "A", 34},
-    {"compressor_1", "B", 35}, {"compressor_2", "B", 36}, {"compressor_3", "B", 37},
-    {"agc_1", "A", 38}, {"agc_2", "A", 39}, {"agc_3", "A", 40},
-    {"agc_1", "B", 41}, {"agc_2", "B", 42}, {"agc_3", "B", 43}}};
+inline constexpr std::array<tcGainStage, 17> kGainStages{{{"expander", "A", 26},
+                                                          {"expander", "B", 27},
+                                                          {"deesser", "A", 28},
+                                                          {"deesser", "B", 29},
+                                                          {"limiter", "AB", 30},
+                                                          {"compressor_1", "A", 32},
+                                                          {"compressor_2", "A", 33},
+                                                          {"compressor_3", "A", 34},
+                                                          {"compressor_1", "B", 35},
+                                                          {"compressor_2", "B", 36},
+                                                          {"compressor_3", "B", 37},
+                                                          {"agc_1", "A", 38},
+                                                          {"agc_2", "A", 39},
+                                                          {"agc_3", "A", 40},
+                                                          {"agc_1", "B", 41},
+                                                          {"agc_2", "B", 42},
+                                                          {"agc_3", "B", 43}}};
 
 struct tcMeterReading
 {
-    std::array<double, 2> inputDbfs{};   // channels A, B
+    std::array<double, 2> inputDbfs{}; // channels A, B
     std::array<double, 2> outputDbfs{};
-    std::array<double, kGainStages.size()> gainReductionDb{};  // positive dB
-    bool inputLocked = false;            // digital input valid
-    int sampleRateHz = 0;                // of the digital input
+    std::array<double, kGainStages.size()> gainReductionDb{}; // positive dB
+    bool inputLocked = false;                                 // digital input valid
+    int sampleRateHz = 0;                                     // of the digital input
 };
 
 // A level byte in dBFS: 255 is 0 dB, 0.25 dB a step below it.
@@ -62,7 +71,7 @@ public:
     int64_t latestAt() const { return m_at[std::size_t((m_next + kSize - 1) % kSize)]; }
 
 private:
-    static constexpr int kSize = 16;  // a second of packets at 100 ms, with room
+    static constexpr int kSize = 16; // a second of packets at 100 ms, with room
     std::array<tcMeterReading, kSize> m_ring{};
     std::array<int64_t, kSize> m_at = [] {
         std::array<int64_t, kSize> a{};

@@ -129,7 +129,8 @@ void tcNotifier::post(const QByteArray &body, int attempt)
             ++m_abandoned;
             monWarning(QStringLiteral("notify: webhook failed %1 times (last: %2); given up")
                            .arg(attempt + 1)
-                           .arg(status ? QStringLiteral("HTTP %1").arg(status) : QStringLiteral("network error %1").arg(int(reply->error()))));
+                           .arg(status ? QStringLiteral("HTTP %1").arg(status)
+                                       : QStringLiteral("network error %1").arg(int(reply->error()))));
             emit sig_abandoned();
             return;
         }

@@ -19,9 +19,9 @@ class tcNotifier final : public QObject, public tcMonObserver
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxProcesses = 8;        // commands running at once
-    static constexpr int kMaxQueued = 256;         // waiting commands or POSTs; more are dropped
-    static constexpr int kCommandLimitMs = 30000;  // a command still running then is killed
+    static constexpr int kMaxProcesses = 8;       // commands running at once
+    static constexpr int kMaxQueued = 256;        // waiting commands or POSTs; more are dropped
+    static constexpr int kCommandLimitMs = 30000; // a command still running then is killed
     static constexpr int kFirstRetryMs = 1000;
 
     explicit tcNotifier(const tcNotifyConfig &config, QObject *parent = nullptr);

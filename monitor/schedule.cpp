@@ -98,10 +98,8 @@ std::optional<ScheduleRule> parseScheduleRule(const QString &text, QString *erro
     return rule;
 }
 
-Schedule::Schedule(std::vector<ScheduleRule> rules, QTimeZone zone)
-    : m_rules(std::move(rules)), m_zone(std::move(zone))
-{
-}
+Schedule::Schedule(std::vector<ScheduleRule> rules, QTimeZone zone) : m_rules(std::move(rules)), m_zone(std::move(zone))
+{}
 
 QDateTime Schedule::instantOn(const QDate &date, int seconds) const
 {
@@ -174,10 +172,7 @@ int ScheduleRunner::scheduledPreset() const
     return m_current.valid() ? m_schedule.rules()[m_current.rule].preset : 0;
 }
 
-void ScheduleRunner::takeFailed(const QString &reason)
-{
-    m_failure = reason;
-}
+void ScheduleRunner::takeFailed(const QString &reason) { m_failure = reason; }
 
 ScheduleStep ScheduleRunner::tick(const QDateTime &now, bool online, int active)
 {
@@ -222,13 +217,15 @@ ScheduleStep ScheduleRunner::tick(const QDateTime &now, bool online, int active)
     ScheduleStep step;
     step.mismatch = true;
     if (!m_failure.isEmpty()) {
-        step.reason = QStringLiteral("preset %1 scheduled (%2): %3").arg(wanted).arg(m_schedule.rules()[f.rule].text, m_failure);
+        step.reason =
+            QStringLiteral("preset %1 scheduled (%2): %3").arg(wanted).arg(m_schedule.rules()[f.rule].text, m_failure);
         return step;
     }
     if (m_applied && m_mode == Mode::Follow) {
         m_byHand = active;
         step.reason = QStringLiteral("preset %1 taken by hand; the schedule asks for %2 until its next rule")
-                          .arg(active).arg(wanted);
+                          .arg(active)
+                          .arg(wanted);
         return step;
     }
     if (!m_attempted) {

@@ -18,10 +18,10 @@ namespace rn38 {
 // One line of a schedule: "mon-fri 06:00 3", "sat,sun 00:00:30 7", "daily 22:00 5".
 struct ScheduleRule
 {
-    uint8_t days = 0;  // bit 0 Monday .. bit 6 Sunday
-    int seconds = 0;   // local time of day, seconds after midnight
-    int preset = 0;    // 1..132
-    QString text;      // the line as written
+    uint8_t days = 0; // bit 0 Monday .. bit 6 Sunday
+    int seconds = 0;  // local time of day, seconds after midnight
+    int preset = 0;   // 1..132
+    QString text;     // the line as written
 };
 
 // Reads one rule; nullopt with `error` saying what is wrong with it.
@@ -68,7 +68,7 @@ private:
 // What the runner wants done after a tick.
 struct ScheduleStep
 {
-    int take = 0;        // a preset to take now (1..132), 0 for none
+    int take = 0;          // a preset to take now (1..132), 0 for none
     bool enforced = false; // the take puts back a preset someone changed (enforce mode)
     // The processor does not run the scheduled preset: `mismatch` with the reason, or
     // clear when it does (or when nothing is scheduled).

@@ -48,42 +48,55 @@ int main(int argc, char **argv)
     p.addVersionOption();
     const QCommandLineOption address("address", "Address to listen on (default 127.0.0.1).", "ip", "127.0.0.1");
     const QCommandLineOption port("port", "Control port (default 55889; 0 picks a free one).", "port", "55889");
-    const QCommandLineOption password("password", "Login password; the program must send its CRC-32 word "
-                                                  "(default empty, word 0).", "text", "");
+    const QCommandLineOption password("password",
+                                      "Login password; the program must send its CRC-32 word "
+                                      "(default empty, word 0).",
+                                      "text", "");
     const QCommandLineOption quiet("quiet", "Log nothing but the listening line.");
     const QCommandLineOption full("full-table", "Occupy every one of the 132 preset slots.");
     const QCommandLineOption noLogin("no-login", "Accept commands without LOGIN and send the state at connect.");
     const QCommandLineOption shortVersion("short-version", "Answer VERSION_QUERY with the 44-byte form.");
-    const QCommandLineOption wiggle("wiggle", "Change a live parameter every MS milliseconds and tell the program.", "ms", "0");
-    const QCommandLineOption seed("seed", "Seed of the preset contents and meters (default 1592594996).", "n", "1592594996");
+    const QCommandLineOption wiggle("wiggle", "Change a live parameter every MS milliseconds and tell the program.",
+                                    "ms", "0");
+    const QCommandLineOption seed("seed", "Seed of the preset contents and meters (default 1592594996).", "n",
+                                  "1592594996");
     const QCommandLineOption refuse("refuse-login", "Fault: refuse every login.");
     const QCommandLineOption dropAfter("drop-after", "Fault: close a connection after N received messages.", "n", "0");
-    const QCommandLineOption stallFlash("stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.",
-                                        "n", "-1");
-    const QCommandLineOption freezeAfter("freeze-after", "Fault: hang after answering N messages on one connection "
-                                                         "(0: from the start): answer nothing and stream no meters, "
-                                                         "but keep every connection open.", "n", "-1");
-    const QCommandLineOption alterStore("alter-store", "Fault: move parameter ID one step (channel A) in every "
-                                                       "preset stored, while echoing the CRCs sent.", "id", "0");
+    const QCommandLineOption stallFlash(
+        "stall-flash", "Fault: never answer firmware block N; 0 never ends the flash write.", "n", "-1");
+    const QCommandLineOption freezeAfter("freeze-after",
+                                         "Fault: hang after answering N messages on one connection "
+                                         "(0: from the start): answer nothing and stream no meters, "
+                                         "but keep every connection open.",
+                                         "n", "-1");
+    const QCommandLineOption alterStore("alter-store",
+                                        "Fault: move parameter ID one step (channel A) in every "
+                                        "preset stored, while echoing the CRCs sent.",
+                                        "id", "0");
     const QCommandLineOption garbage("garbage", "Fault: send junk bytes between frames.");
     const QCommandLineOption chunk("chunk", "Fault: split what is sent into writes of N bytes.", "n", "0");
-    const QCommandLineOption units("units", "Serve N independent processors (1 to 1000) on N consecutive IPv4 addresses "
-                                            "from --address, each with its own state, presets and meter stream.", "n", "1");
-    const QCommandLineOption silenceAfter("silence-after", "Fault: the programme goes silent S seconds after the start.",
-                                          "s", "-1");
+    const QCommandLineOption units("units",
+                                   "Serve N independent processors (1 to 1000) on N consecutive IPv4 addresses "
+                                   "from --address, each with its own state, presets and meter stream.",
+                                   "n", "1");
+    const QCommandLineOption silenceAfter("silence-after",
+                                          "Fault: the programme goes silent S seconds after the start.", "s", "-1");
     const QCommandLineOption overloadAfter("overload-after", "Fault: the outputs clip S seconds after the start.", "s",
                                            "-1");
-    const QCommandLineOption boot("boot-request", "Play an unconfigured unit: send boot requests to the boot server at "
-                                                  "IP, print the reply and exit (0 on a reply, 1 without).", "ip");
+    const QCommandLineOption boot("boot-request",
+                                  "Play an unconfigured unit: send boot requests to the boot server at "
+                                  "IP, print the reply and exit (0 on a reply, 1 without).",
+                                  "ip");
     const QCommandLineOption bootPort("boot-port", "Port of the boot server (default 2898).", "port", "2898");
-    const QCommandLineOption bootListen("boot-listen-port", "Port on --address where replies are awaited (default: any).",
-                                        "port", "0");
+    const QCommandLineOption bootListen("boot-listen-port",
+                                        "Port on --address where replies are awaited (default: any).", "port", "0");
     const QCommandLineOption mac("mac", "MAC address of the unconfigured unit (default 00:50:C2:38:00:01).", "mac",
                                  "00:50:C2:38:00:01");
-    const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n", "10");
-    p.addOptions({address, port, password, quiet, full, noLogin, shortVersion, wiggle, seed, refuse, dropAfter, stallFlash,
-                  freezeAfter, alterStore, garbage, chunk, units, silenceAfter, overloadAfter, boot, bootPort, bootListen,
-                  mac, bootTries});
+    const QCommandLineOption bootTries("boot-tries", "Number of boot requests (one every 500 ms; default 10).", "n",
+                                       "10");
+    p.addOptions({address, port,         password,      quiet,      full,        noLogin,    shortVersion, wiggle,
+                  seed,    refuse,       dropAfter,     stallFlash, freezeAfter, alterStore, garbage,      chunk,
+                  units,   silenceAfter, overloadAfter, boot,       bootPort,    bootListen, mac,          bootTries});
     p.process(app);
 
     // A processor talks to its peers directly: no system proxy look-ups (nor their thread).
@@ -133,8 +146,9 @@ int main(int argc, char **argv)
     bool unitsOk = false;
     const int unitCount = p.value(units).toInt(&unitsOk);
     if (!unitsOk || unitCount < 1 || unitCount > 1000
-        || (unitCount > 1 && (addr.protocol() != QAbstractSocket::IPv4Protocol
-                              || quint64(addr.toIPv4Address()) + quint64(unitCount - 1) > 0xFFFFFFFFull))) {
+        || (unitCount > 1
+            && (addr.protocol() != QAbstractSocket::IPv4Protocol
+                || quint64(addr.toIPv4Address()) + quint64(unitCount - 1) > 0xFFFFFFFFull))) {
         std::fprintf(stderr, "rn38-sim: --units needs 1 to 1000 and room for them after an IPv4 --address\n");
         return 2;
     }

@@ -12,7 +12,7 @@ constexpr char kBootMagic[] = "GRANBELLBOOTSRVR";
 void putItem(QByteArray &p, uint8_t type, const void *value, uint16_t len)
 {
     p.append(char(type));
-    p.append(char(len >> 8));  // item lengths are big-endian
+    p.append(char(len >> 8)); // item lengths are big-endian
     p.append(char(len & 0xFF));
     p.append(static_cast<const char *>(value), len);
 }
@@ -34,8 +34,8 @@ int runSimBoot(const tcSimBootOptions &o)
 {
     QUdpSocket sock;
     if (!sock.bind(o.listenAddress, o.listenPort)) {
-        std::fprintf(stderr, "rn38-sim: cannot bind %s:%u for boot replies: %s\n", qPrintable(o.listenAddress.toString()),
-                     unsigned(o.listenPort), qPrintable(sock.errorString()));
+        std::fprintf(stderr, "rn38-sim: cannot bind %s:%u for boot replies: %s\n",
+                     qPrintable(o.listenAddress.toString()), unsigned(o.listenPort), qPrintable(sock.errorString()));
         return 1;
     }
     std::printf("rn38-sim boot client on %s:%u\n", qPrintable(o.listenAddress.toString()), unsigned(sock.localPort()));
@@ -44,7 +44,8 @@ int runSimBoot(const tcSimBootOptions &o)
     for (int t = 0; t < o.tries; ++t) {
         sock.writeDatagram(request, o.server, o.serverPort);
         if (!o.quiet) {
-            std::printf("tx boot request %d to %s:%u\n", t + 1, qPrintable(o.server.toString()), unsigned(o.serverPort));
+            std::printf("tx boot request %d to %s:%u\n", t + 1, qPrintable(o.server.toString()),
+                        unsigned(o.serverPort));
             std::fflush(stdout);
         }
         QElapsedTimer clock;

@@ -9,13 +9,13 @@
 
 struct tcSimBootOptions
 {
-    QHostAddress server{QHostAddress::LocalHost};  // where requests go
+    QHostAddress server{QHostAddress::LocalHost}; // where requests go
     quint16 serverPort = 2898;
     QHostAddress listenAddress{QHostAddress::LocalHost};
-    quint16 listenPort = 0;     // where replies are awaited (0: any free port)
+    quint16 listenPort = 0; // where replies are awaited (0: any free port)
     std::array<uint8_t, 6> mac{0x00, 0x50, 0xC2, 0x38, 0x00, 0x01};
-    int tries = 10;             // one request per try
-    int intervalMs = 500;       // wait for a reply after each request
+    int tries = 10;       // one request per try
+    int intervalMs = 500; // wait for a reply after each request
     bool quiet = false;
 };
 

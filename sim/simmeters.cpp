@@ -48,7 +48,8 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     for (std::size_t b = 0; b < kSpectrumBands; ++b) {
         const double x = double(b);
         const double tilt = 1.0 - 0.8 * x / double(kSpectrumBands);
-        const double peaks = 0.25 * std::exp(-std::pow((x - f1) / 25.0, 2)) + 0.18 * std::exp(-std::pow((x - f2) / 35.0, 2))
+        const double peaks = 0.25 * std::exp(-std::pow((x - f1) / 25.0, 2))
+                             + 0.18 * std::exp(-std::pow((x - f2) / 35.0, 2))
                              + 0.12 * std::exp(-std::pow((x - f3) / 30.0, 2));
         const float want = float((tilt * 0.7 + peaks) * double(m_envelope + beat) + 0.02 * double(noise()));
         m_spectrum[b] += (want - m_spectrum[b]) * 0.35f;
@@ -60,7 +61,7 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     out[17] = streamNumber;
     // Levels: 255 is full scale. Gain reduction: 255 is none, 0.25 dB a step
     // below it (those bars hang from the top).
-    out[20] = toByte(m_level[0]);             // input levels
+    out[20] = toByte(m_level[0]); // input levels
     out[22] = toByte(m_level[1]);
     out[24] = uint8_t((m_level[0] > 0.95f ? 1 : 0) | (m_level[1] > 0.95f ? 2 : 0)); // input overloads
     for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -70,10 +71,10 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     }
     out[30] = grByte(std::max(0.0f, m_level[0] - 0.8f) * 20.0f); // final limiter
     for (std::size_t i = 0; i < 6; ++i) {
-        out[32 + i] = grByte(m_gainReduction[i] * 12.0f);                 // compressor bands
-        out[38 + i] = grByte(std::max(0.0f, m_envelope - 0.4f) * 10.0f);  // AGC
+        out[32 + i] = grByte(m_gainReduction[i] * 12.0f);                // compressor bands
+        out[38 + i] = grByte(std::max(0.0f, m_envelope - 0.4f) * 10.0f); // AGC
     }
-    out[44] = toByte(m_level[0] * 0.95f);     // output levels
+    out[44] = toByte(m_level[0] * 0.95f); // output levels
     out[46] = toByte(m_level[1] * 0.95f);
     for (std::size_t b = 0; b < kSpectrumBands; ++b)
         out[kSpectrumFirst + b] = toByte(m_spectrum[b]);
@@ -84,6 +85,6 @@ void tcSimMeters::makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSi
     } else if (m_programme == Programme::Overload) {
         out[44] = out[46] = 255;
     }
-    out[548] = 1;  // AES input valid
-    out[549] = 1;  // 48 kHz
+    out[548] = 1; // AES input valid
+    out[549] = 1; // 48 kHz
 }

@@ -11,7 +11,7 @@ class tcSimMeters
 public:
     static constexpr std::size_t kPacketSize = 550;
     static constexpr std::size_t kSpectrumFirst = 48;
-    static constexpr std::size_t kSpectrumBands = 500;  // bytes 48..547
+    static constexpr std::size_t kSpectrumBands = 500; // bytes 48..547
 
     explicit tcSimMeters(uint32_t seed = 1);
 
@@ -24,13 +24,13 @@ public:
     void makePacket(uint8_t streamNumber, std::array<uint8_t, kPacketSize> &out);
 
 private:
-    float noise();   // uniform in [-1, 1]
+    float noise(); // uniform in [-1, 1]
     uint32_t m_rng;
     Programme m_programme = Programme::Music;
-    double m_t = 0.0;            // seconds
-    float m_envelope = 0.5f;     // slow loudness of the "music", 0..1
+    double m_t = 0.0;        // seconds
+    float m_envelope = 0.5f; // slow loudness of the "music", 0..1
     float m_target = 0.6f;
-    std::array<float, 2> m_level{};              // per channel, 0..1
-    std::array<float, 6> m_gainReduction{};      // 2 channels x 3 bands, 0..1
+    std::array<float, 2> m_level{};         // per channel, 0..1
+    std::array<float, 6> m_gainReduction{}; // 2 channels x 3 bands, 0..1
     std::array<float, kSpectrumBands> m_spectrum{};
 };

@@ -61,7 +61,7 @@ struct tcSimServer::Session
     bool meters = false;
     quint16 meterPort = 0;
     uint8_t stream = 0;
-    std::unique_ptr<tcParamMap> pending;  // preset values arriving in parts
+    std::unique_ptr<tcParamMap> pending; // preset values arriving in parts
     int pendingSlot = -1;
     uint16_t flashNext = 1;
     uint32_t flashBytes = 0;
@@ -87,7 +87,7 @@ tcSimServer::~tcSimServer()
 {
     for (auto &s : m_sessions)
         s->sock->disconnect(this);
-    m_sessions.clear();  // the sockets are children of the server
+    m_sessions.clear(); // the sockets are children of the server
 }
 
 bool tcSimServer::listen()
@@ -136,7 +136,8 @@ void tcSimServer::onNewConnection()
         m_sessions.push_back(std::move(s));
         connect(sock, &QTcpSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
         // Queued with the socket as context: dropped if the session is already gone.
-        connect(sock, &QTcpSocket::disconnected, this, [this, sock] { onDisconnected(sock); }, Qt::QueuedConnection);
+        connect(
+            sock, &QTcpSocket::disconnected, this, [this, sock] { onDisconnected(sock); }, Qt::QueuedConnection);
         log("connection from %s", qPrintable(raw->peerText));
         if (m_opt.noLogin && !m_frozen) {
             raw->loggedIn = true;
@@ -151,7 +152,7 @@ void tcSimServer::onDisconnected(QTcpSocket *sock)
         if ((*it)->sock == sock) {
             log("connection from %s closed", qPrintable((*it)->peerText));
             sock->disconnect(this);
-            sock->deleteLater();  // its pending timers die with it
+            sock->deleteLater(); // its pending timers die with it
             m_sessions.erase(it);
             break;
         }
@@ -180,7 +181,8 @@ void tcSimServer::onReadyRead(Session *s)
     if (s->dropping && s->sock->state() != QAbstractSocket::UnconnectedState) {
         log("dropping the link after %d messages", s->received);
         s->sock->abort();
-        QMetaObject::invokeMethod(this, [this, sock = s->sock] { onDisconnected(sock); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, sock = s->sock] { onDisconnected(sock); }, Qt::QueuedConnection);
     }
 }
 
@@ -254,10 +256,10 @@ void tcSimServer::handle(Session &s, std::span<const uint8_t> f)
         }
         break;
     }
-    case tcMsgCode::PING:
-        break;
+    case tcMsgCode::PING: break;
     case tcMsgCode::VERSION_QUERY: {
-        auto reply = buildVersionInfo(2, 7, 1234, "RN38 SIM AP 2.7", "RN38 SIM DSP 1.4", "rn38-sim", m_opt.shortVersion);
+        auto reply =
+            buildVersionInfo(2, 7, 1234, "RN38 SIM AP 2.7", "RN38 SIM DSP 1.4", "rn38-sim", m_opt.shortVersion);
         sendMessage(out, reply);
         break;
     }
@@ -392,11 +394,8 @@ void tcSimServer::handle(Session &s, std::span<const uint8_t> f)
                 unsigned(s.stream));
         }
         break;
-    case tcMsgCode::FLASH_BLOCK:
-        handleFlash(s, f);
-        break;
-    default:
-        break;
+    case tcMsgCode::FLASH_BLOCK: handleFlash(s, f); break;
+    default: break;
     }
 }
 
@@ -517,8 +516,8 @@ void tcSimServer::describe(const Session &s, std::span<const uint8_t> f) const
                 const uint8_t *r = v->first + std::size_t(i) * kParamRecordSize;
                 const uint16_t id = getU16(r);
                 if (tcParamMap::kindOf(id) == KIND_FLOAT)
-                    n += std::snprintf(detail + n, sizeof detail - std::size_t(n), " %u=%g/%g", unsigned(id), double(getF32(r + 4)),
-                                       double(getF32(r + 8)));
+                    n += std::snprintf(detail + n, sizeof detail - std::size_t(n), " %u=%g/%g", unsigned(id),
+                                       double(getF32(r + 4)), double(getF32(r + 8)));
                 else
                     n += std::snprintf(detail + n, sizeof detail - std::size_t(n), " %u=%d/%d", unsigned(id),
                                        int(getU32(r + 4)), int(getU32(r + 8)));
@@ -561,8 +560,7 @@ void tcSimServer::describe(const Session &s, std::span<const uint8_t> f) const
             std::snprintf(detail, sizeof detail, "block=%u/%u length=%zu", unsigned(b->number), unsigned(b->count),
                           b->data.size());
         break;
-    default:
-        break;
+    default: break;
     }
     log("rx %s %s (%zu bytes) from %s", msgCodeName(code), detail, f.size(), qPrintable(s.peerText));
 }

@@ -21,8 +21,8 @@ struct Rng
     int range(int lo, int hi) { return hi <= lo ? lo : lo + int(next() % uint32_t(hi - lo + 1)); }
 };
 
-constexpr const char *kNames[] = {"Rock", "News", "Talk", "Jazz", "Classic", "Dance", "Country",
-                                  "Sports", "Hits", "Urban", "Gospel", "Oldies"};
+constexpr const char *kNames[] = {"Rock",    "News",   "Talk", "Jazz",  "Classic", "Dance",
+                                  "Country", "Sports", "Hits", "Urban", "Gospel",  "Oldies"};
 
 // Fills `map` with plausible values drawn from each parameter's own range.
 void randomise(tcParamMap &map, Rng &rng, bool stereo)
@@ -33,7 +33,7 @@ void randomise(tcParamMap &map, Rng &rng, bool stereo)
             continue;
         for (uint16_t ch = 0; ch < 2; ++ch) {
             if (stereo && ch == 1)
-                break;  // the link writes both channels
+                break; // the link writes both channels
             const int lo = map.getRawMin(id, ch);
             const int hi = map.getRawMax(id, ch);
             const int now = map.getRaw(id, ch);

@@ -14,8 +14,8 @@
 
 struct tcSimSlot
 {
-    tcPresetEntry entry;               // used 0 for an empty slot
-    std::unique_ptr<tcParamMap> map;   // the stored values (defaults while empty)
+    tcPresetEntry entry;             // used 0 for an empty slot
+    std::unique_ptr<tcParamMap> map; // the stored values (defaults while empty)
 };
 
 class tcSimState

@@ -147,8 +147,7 @@ void readValues(QIODevice &in, tcParamMap &map)
             map.setBool(id, 0, toInt(f.f2) != 0, ORIGIN_BOTH);
             map.setBool(id, 1, toInt(f.f3) != 0, ORIGIN_BOTH);
             break;
-        default:
-            break; // an id the map does not know
+        default: break; // an id the map does not know
         }
     }
 }
@@ -317,10 +316,7 @@ void applyPresetMap(tcParamMap &dest, const tcParamMap &src, bool withInput)
     }
 }
 
-void setLivePresetTarget(tcParamMap *live)
-{
-    g_live.store(live);
-}
+void setLivePresetTarget(tcParamMap *live) { g_live.store(live); }
 
 void applyToLive(const tcParamMap &map, bool withInput)
 {

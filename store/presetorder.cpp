@@ -6,10 +6,7 @@
 #include "common/atomicfile.h"
 #include "presetfile.h"
 
-QString presetOrderPath(const QString &folder)
-{
-    return QDir(folder).filePath(QLatin1String(kPresetOrderFileName));
-}
+QString presetOrderPath(const QString &folder) { return QDir(folder).filePath(QLatin1String(kPresetOrderFileName)); }
 
 QStringList readOrder(const QString &folder)
 {

@@ -19,10 +19,7 @@ namespace {
 const QString kSection = QStringLiteral("PRESETS");
 const QString kKey = QStringLiteral("packages");
 
-QString cleanAbs(const QString &path)
-{
-    return QDir::cleanPath(QDir(path).absolutePath());
-}
+QString cleanAbs(const QString &path) { return QDir::cleanPath(QDir(path).absolutePath()); }
 
 void putLe16(QByteArray &b, quint16 v)
 {
@@ -80,10 +77,7 @@ void appendTree(QByteArray &out, const QString &base, const QString &folder)
 
 } // namespace
 
-tcFavorites::tcFavorites(const QString &root, tcIniFile *settings)
-    : m_root(cleanAbs(root)), m_settings(settings)
-{
-}
+tcFavorites::tcFavorites(const QString &root, tcIniFile *settings) : m_root(cleanAbs(root)), m_settings(settings) {}
 
 QStringList tcFavorites::packageNames() const
 {
@@ -92,10 +86,7 @@ QStringList tcFavorites::packageNames() const
     return m_settings->getString(kSection, kKey, QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-bool tcFavorites::isPackageName(const QString &name) const
-{
-    return !name.isEmpty() && packageNames().contains(name);
-}
+bool tcFavorites::isPackageName(const QString &name) const { return !name.isEmpty() && packageNames().contains(name); }
 
 void tcFavorites::writeRegistry(const QStringList &names)
 {
@@ -135,10 +126,7 @@ QString tcFavorites::topComponent(const QString &path) const
     return p.mid(m_root.size() + 1).section(QLatin1Char('/'), 0, 0);
 }
 
-bool tcFavorites::isProtectedPath(const QString &path) const
-{
-    return isPackageName(topComponent(path));
-}
+bool tcFavorites::isProtectedPath(const QString &path) const { return isPackageName(topComponent(path)); }
 
 bool tcFavorites::isPackageTopPath(const QString &path) const
 {
@@ -183,8 +171,7 @@ bool tcFavorites::removeFolder(const QString &parentDir, const QString &name) co
     return QDir(parentDir).rmdir(name);
 }
 
-std::optional<QString> tcFavorites::savePreset(const QString &folder, const QString &name,
-                                               const tcParamMap &map) const
+std::optional<QString> tcFavorites::savePreset(const QString &folder, const QString &name, const tcParamMap &map) const
 {
     if (!contains(folder))
         return std::nullopt;

@@ -20,7 +20,7 @@ struct tcPresetEntry
     uint16_t slotWord = 0;     // table-side only: never read from or written to files or the wire
     uint32_t settingsCrc = 0;
     uint32_t inputCrc = 0;
-    uint32_t extraA = 0;       // carried unchanged between processor and table
+    uint32_t extraA = 0; // carried unchanged between processor and table
     uint32_t extraB = 0;
     uint16_t settingsCount = 0; // number of values that went into settingsCrc (206)
     uint16_t inputCount = 0;    // 9 once computed

@@ -7,8 +7,7 @@
 #include "tcpresetentry.h"
 
 tcQuickSave::tcQuickSave(const QString &folder)
-    : m_path(QDir(folder).filePath(QLatin1String(kFileName))),
-      m_saved(std::make_unique<tcParamMap>()),
+    : m_path(QDir(folder).filePath(QLatin1String(kFileName))), m_saved(std::make_unique<tcParamMap>()),
       m_undo(std::make_unique<tcParamMap>())
 {
     tcPresetEntry record;

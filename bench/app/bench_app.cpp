@@ -38,7 +38,8 @@ void prepare(const QString &dir, quint16 port, bool online, bool forceconnect)
     QDir d(dir);
     d.mkpath(QStringLiteral("maps"));
     d.mkpath(QStringLiteral("skins"));
-    QFile::copy(QStringLiteral(RN38_SOURCE_DIR "/skins/default.skin"), d.filePath(QStringLiteral("skins/default.skin")));
+    QFile::copy(QStringLiteral(RN38_SOURCE_DIR "/skins/default.skin"),
+                d.filePath(QStringLiteral("skins/default.skin")));
     {
         tcIniFile dev(d.filePath(QStringLiteral("maps/DEMO.cfg")));
         dev.setText(QStringLiteral("Device"), QStringLiteral("IPAddr"), QStringLiteral("127.0.0.1"));
@@ -80,7 +81,8 @@ long peakRssKb()
     return -1;
 }
 
-struct FirstPaint : QObject {
+struct FirstPaint : QObject
+{
     bool painted = false;
     bool eventFilter(QObject *, QEvent *e) override
     {
@@ -114,7 +116,8 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 // A listening socket that plays the processor's end of the wire: the window
 // connects with forceconnect (no log-in), and the benchmark reads what it sends.
-struct WireEnd {
+struct WireEnd
+{
     int listener = -1;
     int peer = -1;
     quint16 port = 0;
@@ -194,8 +197,8 @@ void BM_KnobMoveToWire(benchmark::State &state)
     map.setRaw(3003, 0, (map.getRawMin(3003, 0) + map.getRawMax(3003, 0)) / 2, 1);
     pumpUntil([&] { return knob->value() == map.getRaw(3003, 0); }, 2000);
     const QPoint c = knob->update_rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), w.mapToGlobal(QPointF(c)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), w.mapToGlobal(QPointF(c)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &press);
 
     std::vector<double> samples;
@@ -227,7 +230,8 @@ void BM_KnobMoveToWire(benchmark::State &state)
 BENCHMARK(BM_KnobMoveToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // Sums what each paint event of the window covers.
-struct PaintArea : QObject {
+struct PaintArea : QObject
+{
     qint64 pixels = 0;
     int paints = 0;
     bool eventFilter(QObject *, QEvent *e) override
@@ -262,7 +266,8 @@ void BM_OnlineCpuShare(benchmark::State &state)
         state.SkipWithError("not online");
         return;
     }
-    const int seconds = qEnvironmentVariableIsSet("RN38_CPU_SECONDS") ? qEnvironmentVariableIntValue("RN38_CPU_SECONDS") : 30;
+    const int seconds =
+        qEnvironmentVariableIsSet("RN38_CPU_SECONDS") ? qEnvironmentVariableIntValue("RN38_CPU_SECONDS") : 30;
     PaintArea area;
     for (auto _ : state) {
         // The first full paint and the status changes settle first.

@@ -87,7 +87,7 @@ struct Rig
         host.show();
         QApplication::processEvents();
     }
-    QApplication &application = app();  // before any widget
+    QApplication &application = app(); // before any widget
     QTemporaryDir tmp;
     tcZUZadWidget host;
     tcGuiMeter *meter = nullptr;
@@ -107,13 +107,14 @@ void BM_MeterUpdate(benchmark::State &state)
     rig.host.set_skin_scale(state.range(0) / 100.0);
     QApplication::processEvents();
     QRegion bars;
-    for (const QRect &r : {rig.meter->bar_rect(0), rig.meter->bar_rect(1), rig.meter->lamp_rect(0), rig.meter->lamp_rect(1)})
+    for (const QRect &r :
+         {rig.meter->bar_rect(0), rig.meter->bar_rect(1), rig.meter->lamp_rect(0), rig.meter->lamp_rect(1)})
         bars += rig.host.skin_to_widget(r);
     int i = 0;
     for (auto _ : state) {
         const int k = i++ & 1;
         rig.meter->set_levels(kLevels[k], kPeaks[k], kOvers[k]);
-        rig.host.repaint(bars);  // the paint the requested areas get
+        rig.host.repaint(bars); // the paint the requested areas get
     }
     QApplication::processEvents();
 }

@@ -53,8 +53,8 @@ struct BigSkin
                         img.setPixel(n * fw + x, y, qRgb((n * 10 + i) & 255, (x * 8) & 255, (y * 8) & 255));
             const std::string file = "img" + std::to_string(i) + ".png";
             img.save(folder + QLatin1Char('/') + QString::fromStdString(file));
-            xml += "<image id=\"img" + std::to_string(i) + "\" file=\"" + file + "\" sections=\"" +
-                   std::to_string(frames) + "\"/>\n";
+            xml += "<image id=\"img" + std::to_string(i) + "\" file=\"" + file + "\" sections=\""
+                   + std::to_string(frames) + "\"/>\n";
         };
         for (int i = 0; i < 60; ++i) {
             switch (i % 6) {
@@ -73,28 +73,30 @@ struct BigSkin
             id += std::to_string(n);
             const std::string pos = "<position x=\"COL*0+" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"";
             switch (n % 8) {
-            case 0: case 1: case 2:
-                xml += "<knob id=\"" + id + "\" type=\"RING_BAR\">" + pos + "/><text value=\"Knob " + id +
-                       "\" y=\"34\"/><bitmap image=\"" + img(0, n) + "\"/></knob>\n";
+            case 0:
+            case 1:
+            case 2:
+                xml += "<knob id=\"" + id + "\" type=\"RING_BAR\">" + pos + "/><text value=\"Knob " + id
+                       + "\" y=\"34\"/><bitmap image=\"" + img(0, n) + "\"/></knob>\n";
                 break;
             case 3:
-                xml += "<button id=\"" + id + "\">" + pos + "/><text value=\"Btn\"/><bitmap image=\"" + img(1, n) +
-                       "\"/></button>\n";
+                xml += "<button id=\"" + id + "\">" + pos + "/><text value=\"Btn\"/><bitmap image=\"" + img(1, n)
+                       + "\"/></button>\n";
                 break;
             case 4:
-                xml += "<slider id=\"" + id + "\">" + pos + "/><bitmap rail=\"" + img(2, n) + "\" thumb=\"" +
-                       img(3, n) + "\"/></slider>\n";
+                xml += "<slider id=\"" + id + "\">" + pos + "/><bitmap rail=\"" + img(2, n) + "\" thumb=\"" + img(3, n)
+                       + "\"/></slider>\n";
                 break;
             case 5:
                 xml += "<display id=\"" + id + "\">" + pos + " w=\"60\" h=\"14\"/><mode marquee=\"1\"/></display>\n";
                 break;
             case 6:
-                xml += "<lamp id=\"" + id + "\">" + pos + "/><text value=\"Lamp\"/><bitmap image=\"" + img(4, n) +
-                       "\"/></lamp>\n";
+                xml += "<lamp id=\"" + id + "\">" + pos + "/><text value=\"Lamp\"/><bitmap image=\"" + img(4, n)
+                       + "\"/></lamp>\n";
                 break;
             default:
-                xml += "<combo id=\"" + id + "\" type=\"ROLL\">" + pos + " w=\"60\"/><bitmap image=\"" + img(5, n) +
-                       "\"/></combo>\n";
+                xml += "<combo id=\"" + id + "\" type=\"ROLL\">" + pos + " w=\"60\"/><bitmap image=\"" + img(5, n)
+                       + "\"/></combo>\n";
                 break;
             }
         }

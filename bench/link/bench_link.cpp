@@ -88,7 +88,8 @@ void BM_ReassembleOnly(benchmark::State &state)
     tcMsgAssembler assembler([](void *c, std::span<const uint8_t>) { ++*static_cast<uint64_t *>(c); }, &frames);
     for (auto _ : state) {
         for (std::size_t off = 0; off < stream.size(); off += 8192)
-            assembleBytes(assembler, std::span<const uint8_t>(stream.data() + off, std::min<std::size_t>(8192, stream.size() - off)));
+            assembleBytes(assembler, std::span<const uint8_t>(stream.data() + off,
+                                                              std::min<std::size_t>(8192, stream.size() - off)));
     }
     benchmark::DoNotOptimize(frames);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
@@ -161,7 +162,8 @@ struct Client final : tcLinkEvents
         tcp = std::make_unique<tcQTcpClient>("127.0.0.1", uint16_t(port), cb);
     }
     ~Client() override { tcp.reset(); }
-    template <class F> void set(F f)
+    template <class F>
+    void set(F f)
     {
         std::lock_guard l(m);
         f();
@@ -172,10 +174,19 @@ struct Client final : tcLinkEvents
         std::unique_lock l(m);
         return cv.wait_for(l, std::chrono::seconds(10), p);
     }
-    void loginResult(uint16_t r) override { set([&] { accepted = r == kLoginAccepted; }); }
-    void summaryChanged() override { set([&] { ++summaries; }); }
+    void loginResult(uint16_t r) override
+    {
+        set([&] { accepted = r == kLoginAccepted; });
+    }
+    void summaryChanged() override
+    {
+        set([&] { ++summaries; });
+    }
     tcParamMap *grabberMap() override { return &grab; }
-    void grabDone() override { set([&] { done = true; }); }
+    void grabDone() override
+    {
+        set([&] { done = true; });
+    }
 };
 
 void BM_FetchAllPresetsFromSim(benchmark::State &state)

@@ -138,7 +138,8 @@ qint64 rawGet(quint16 port, const char *path, double *ms)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     qint64 total = -1;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-        const std::string req = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        const std::string req =
+            std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size())) {
             // The server keeps the connection open: read the header, then Content-Length bytes.
             std::string got;
@@ -192,7 +193,7 @@ void stop(QProcess &p)
 {
     if (p.state() == QProcess::NotRunning)
         return;
-    p.terminate();  // SIGTERM to its pid
+    p.terminate(); // SIGTERM to its pid
     if (!p.waitForFinished(10000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -225,7 +226,8 @@ void Fleet200(benchmark::State &state)
         const QString bin = RN38_BIN_DIR;
         QProcess fleet, silent, monitor;
         const QString lastFleet = QStringLiteral("127.0.1.%1:").arg(kFleet);
-        if (!startAndWait(fleet, bin + "/rn38-sim", {"--quiet", "--units", QString::number(kFleet), "--address", "127.0.1.1"},
+        if (!startAndWait(fleet, bin + "/rn38-sim",
+                          {"--quiet", "--units", QString::number(kFleet), "--address", "127.0.1.1"},
                           lastFleet.toLatin1(), nullptr, 30000)) {
             state.SkipWithError("rn38-sim did not start");
             return;
@@ -240,7 +242,7 @@ void Fleet200(benchmark::State &state)
             state.SkipWithError("rn38-sim (silent units) did not start");
             return;
         }
-        const double silentStarted = double(silentClock.nsecsElapsed()) / 1e9;  // the sim's clock starts here
+        const double silentStarted = double(silentClock.nsecsElapsed()) / 1e9; // the sim's clock starts here
 
         QElapsedTimer clock;
         clock.start();
@@ -263,7 +265,8 @@ void Fleet200(benchmark::State &state)
         QDeadlineTimer upLimit(60000);
         while (!upLimit.hasExpired()) {
             const QJsonArray devs = QJsonDocument::fromJson(get(nam, base + "api/v1/devices"))["devices"].toArray();
-            const auto up = std::count_if(devs.begin(), devs.end(), [](const QJsonValue &v) { return v["up"].toBool(); });
+            const auto up =
+                std::count_if(devs.begin(), devs.end(), [](const QJsonValue &v) { return v["up"].toBool(); });
             if (up == kFleet + kSilent) {
                 allUp = double(clock.elapsed()) / 1000.0;
                 break;
@@ -319,8 +322,8 @@ void Fleet200(benchmark::State &state)
         state.counters["alarm_late_s"] = raisedAt < 0 ? -1 : raisedAt - due;
         std::printf("fleet of %d: all up after %.1f s; monitor CPU %.2f %% of one core, RSS %.1f MB (peak %.1f MB); "
                     "/metrics (%.0f kB) median %.2f ms, max %.2f ms; silence alarm %.2f s after its hold time\n",
-                    kFleet + kSilent, allUp, cpuPercent, rss, hwm, double(bodyBytes) / 1024.0, scrapes[scrapes.size() / 2],
-                    scrapes.back(), raisedAt < 0 ? -1.0 : raisedAt - due);
+                    kFleet + kSilent, allUp, cpuPercent, rss, hwm, double(bodyBytes) / 1024.0,
+                    scrapes[scrapes.size() / 2], scrapes.back(), raisedAt < 0 ? -1.0 : raisedAt - due);
     }
 }
 BENCHMARK(Fleet200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

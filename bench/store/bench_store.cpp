@@ -25,10 +25,7 @@ void fill(tcParamMap &map)
             map.setRaw(id, ch, int32_t(rng() % 256), ORIGIN_USER);
 }
 
-QString ramFolder()
-{
-    return QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-}
+QString ramFolder() { return QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath(); }
 
 void BM_ReadPresetFile(benchmark::State &state)
 {

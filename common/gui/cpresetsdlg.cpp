@@ -129,10 +129,7 @@ void selectOnly(QTreeWidget *tree, QTreeWidgetItem *item)
 }
 
 // A drag the lists take: one started by a list of this dialog.
-bool isPresetDrag(const QDropEvent *e)
-{
-    return e->mimeData() && e->mimeData()->text() == kDragText;
-}
+bool isPresetDrag(const QDropEvent *e) { return e->mimeData() && e->mimeData()->text() == kDragText; }
 
 // Reads every item's preset file in turn and hands the readable ones, with the item's
 // list text, to `use`.
@@ -183,7 +180,8 @@ QTreeWidgetItem *selectedSubfolder(QTreeWidget *tree, const QString &title, cons
 // Says why a paste into a protected folder does nothing.
 void refuseProtectedPaste(QWidget *parent)
 {
-    rn38::information(parent, QStringLiteral("Copy Files"), QStringLiteral("You can not copy presets to a protected folder."));
+    rn38::information(parent, QStringLiteral("Copy Files"),
+                      QStringLiteral("You can not copy presets to a protected folder."));
 }
 
 } // namespace
@@ -201,15 +199,9 @@ tcPDlgListBox::tcPDlgListBox(CPresetsDlg *dlg, QWidget *parent, bool online)
     m_context = new QMenu(this);
 }
 
-const char *presetCommandText(tcPresetCommand c)
-{
-    return c < C::Count ? kPresetCommands[std::size_t(c)].text : "";
-}
+const char *presetCommandText(tcPresetCommand c) { return c < C::Count ? kPresetCommands[std::size_t(c)].text : ""; }
 
-QAction *tcPDlgListBox::command(tcPresetCommand c) const
-{
-    return c < C::Count ? m_commands[std::size_t(c)] : nullptr;
-}
+QAction *tcPDlgListBox::command(tcPresetCommand c) const { return c < C::Count ? m_commands[std::size_t(c)] : nullptr; }
 
 QAction *tcPDlgListBox::command(const QString &text) const
 {
@@ -380,7 +372,9 @@ tcPDlgArcBox::tcPDlgArcBox(CPresetsDlg *dlg, QWidget *parent, bool online) : tcP
     cmd(C::Print, &tcPDlgArcBox::slot_print);
 
     // Context menu: the same commands, "Settings..." and "Diff..." in a "View" submenu.
-    addCommands(m_context, this, {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock, C::Unlock, C::FactoryLock});
+    addCommands(m_context, this,
+                {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock,
+                 C::Unlock, C::FactoryLock});
     addCommands(m_context->addMenu(QStringLiteral("View")), this, {C::Settings, C::Diff});
     addCommands(m_context, this, {C::Separator, C::Print});
 }
@@ -388,8 +382,9 @@ tcPDlgArcBox::tcPDlgArcBox(CPresetsDlg *dlg, QWidget *parent, bool online) : tcP
 void tcPDlgArcBox::buildMenuBar(QMenuBar *bar)
 {
     addCommands(bar->addMenu(QStringLiteral("&File")), this, {C::Save, C::Take});
-    addCommands(bar->addMenu(QStringLiteral("&Edit")), this,
-                {C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock, C::Unlock, C::FactoryLock});
+    addCommands(
+        bar->addMenu(QStringLiteral("&Edit")), this,
+        {C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::Lock, C::Unlock, C::FactoryLock});
     addCommands(bar->addMenu(QStringLiteral("&View")), this, {C::Settings, C::Diff, C::Separator, C::Print});
 }
 
@@ -402,11 +397,12 @@ void tcPDlgArcBox::populate()
     clear();
     for (int i = 0; i < tcPresetTable::kRows; ++i) {
         const tcPresetEntry &e = rows[std::size_t(i)];
-        auto *item = new QTreeWidgetItem(QStringList{QString::asprintf("%03d", i + 1),
-                                                     e.isOccupied() ? e.displayName() : QString()});
+        auto *item = new QTreeWidgetItem(
+            QStringList{QString::asprintf("%03d", i + 1), e.isOccupied() ? e.displayName() : QString()});
         item->setData(0, Qt::UserRole, i);
-        const char *icon = e.lock == 1 ? ":/Resources/updoc.bmp" : e.lock == 2 ? ":/Resources/pdoc.bmp"
-                                                                               : ":/Resources/doc.bmp";
+        const char *icon = e.lock == 1   ? ":/Resources/updoc.bmp"
+                           : e.lock == 2 ? ":/Resources/pdoc.bmp"
+                                         : ":/Resources/doc.bmp";
         item->setIcon(0, QIcon(QString::fromLatin1(icon)));
         item->setForeground(0, Qt::black);
         item->setForeground(1, Qt::black);
@@ -515,7 +511,8 @@ void tcPDlgArcBox::slot_paste(const tcPresetClipboard &clip)
     const int d = sel.front();
     for (int k = 0; k < clip.count() && d + k < tcPresetTable::kRows; ++k) {
         if (ctx.table->row(d + k).isLocked()) {
-            warn(this, QStringLiteral("Preset Paste"), QStringLiteral("One or more of the destination presets is locked."));
+            warn(this, QStringLiteral("Preset Paste"),
+                 QStringLiteral("One or more of the destination presets is locked."));
             return;
         }
     }
@@ -538,7 +535,8 @@ void tcPDlgArcBox::slot_delete()
         return;
     for (int i : sel)
         if (ctx.table->row(i).isLocked()) {
-            warn(this, QStringLiteral("Preset Delete"), QStringLiteral("One or more of the selected presets is locked."));
+            warn(this, QStringLiteral("Preset Delete"),
+                 QStringLiteral("One or more of the selected presets is locked."));
             return;
         }
     if (!rn38::confirmDestructive(this, QMessageBox::Warning, QStringLiteral("Preset Delete"),
@@ -653,7 +651,8 @@ tcPDlgFavFoldersBox::tcPDlgFavFoldersBox(CPresetsDlg *dlg, QWidget *parent, bool
     addCommand(C::Rename, [this] { slot_rename(); });
     addCommand(C::InstallPackage, [this] { slot_install(); });
     addCommand(C::BuildPackage, [this] { slot_build(); });
-    addCommands(m_context, this, {C::Save, C::NewFolder, C::Paste, C::Delete, C::Rename, C::InstallPackage, C::BuildPackage});
+    addCommands(m_context, this,
+                {C::Save, C::NewFolder, C::Paste, C::Delete, C::Rename, C::InstallPackage, C::BuildPackage});
 }
 
 void tcPDlgFavFoldersBox::buildMenuBar(QMenuBar *bar)
@@ -718,10 +717,7 @@ void tcPDlgFavFoldersBox::updateEnabled()
     set(C::BuildPackage, true);
 }
 
-void tcPDlgFavFoldersBox::slot_save()
-{
-    saveLiveToFavorites(m_dlg, this, selectedDir());
-}
+void tcPDlgFavFoldersBox::slot_save() { saveLiveToFavorites(m_dlg, this, selectedDir()); }
 
 void tcPDlgFavFoldersBox::slot_paste(const tcPresetClipboard &clip)
 {
@@ -797,7 +793,8 @@ void tcPDlgFavFoldersBox::slot_delete()
     tcFavorites &fav = m_dlg->favorites();
     const bool top = favtree::isPackageFolder(fav, item);
     if (favtree::isProtectedItem(item) && !top) {
-        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("You must delete the entire package at once."));
+        rn38::information(this, QStringLiteral("Delete Folder"),
+                          QStringLiteral("You must delete the entire package at once."));
         return;
     }
     QString text = QStringLiteral("Are you sure you want to delete the selected folder?");
@@ -811,7 +808,8 @@ void tcPDlgFavFoldersBox::slot_delete()
     const QString parentDir = QFileInfo(dir).absolutePath();
     const QString name = QFileInfo(dir).fileName();
     if (!fav.removeFolder(parentDir, name)) {
-        rn38::information(this, QStringLiteral("Delete Folder"), QStringLiteral("Cannot delete the folder, it is not empty."));
+        rn38::information(this, QStringLiteral("Delete Folder"),
+                          QStringLiteral("Cannot delete the folder, it is not empty."));
         return;
     }
     if (top)
@@ -822,8 +820,8 @@ void tcPDlgFavFoldersBox::slot_delete()
 
 void tcPDlgFavFoldersBox::slot_install()
 {
-    const QString file = CPresetsDlg::askFile(this, false, QStringLiteral("Install Preset Package"),
-                                              m_dlg->context().workDir);
+    const QString file =
+        CPresetsDlg::askFile(this, false, QStringLiteral("Install Preset Package"), m_dlg->context().workDir);
     if (file.isEmpty())
         return;
     const tcFavorites::InstallResult r = m_dlg->favorites().installPackage(file);
@@ -878,7 +876,9 @@ tcPDlgFavFilesBox::tcPDlgFavFilesBox(CPresetsDlg *dlg, QWidget *parent, bool onl
     addCommand(C::Settings, [this] { slot_view(); });
     addCommand(C::Diff, [this] { slot_diff(); });
     addCommand(C::Print, [this] { slot_print(); });
-    addCommands(m_context, this, {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::SortUp, C::SortDown});
+    addCommands(m_context, this,
+                {C::Save, C::Take, C::Copy, C::Paste, C::Separator, C::Delete, C::Rename, C::Separator, C::SortUp,
+                 C::SortDown});
     addCommands(m_context->addMenu(QStringLiteral("View")), this, {C::Settings, C::Diff, C::Separator, C::Print});
 }
 
@@ -946,10 +946,7 @@ void tcPDlgFavFilesBox::updateEnabled()
     set(C::Print, true);
 }
 
-void tcPDlgFavFilesBox::slot_save()
-{
-    saveLiveToFavorites(m_dlg, this, m_dir);
-}
+void tcPDlgFavFilesBox::slot_save() { saveLiveToFavorites(m_dlg, this, m_dir); }
 
 void tcPDlgFavFilesBox::slot_paste(const tcPresetClipboard &clip)
 {
@@ -1166,20 +1163,11 @@ void CPresetsDlg::slot_fav_folder_item_changed(QTreeWidgetItem *current, QTreeWi
     m_folders->updateEnabled();
 }
 
-void CPresetsDlg::slot_fav_file_selection_changed()
-{
-    m_files->updateEnabled();
-}
+void CPresetsDlg::slot_fav_file_selection_changed() { m_files->updateEnabled(); }
 
-void CPresetsDlg::slot_archive_selection_changed()
-{
-    m_arc->updateEnabled();
-}
+void CPresetsDlg::slot_archive_selection_changed() { m_arc->updateEnabled(); }
 
-void CPresetsDlg::slot_populate_arc_list()
-{
-    m_arc->populate();
-}
+void CPresetsDlg::slot_populate_arc_list() { m_arc->populate(); }
 
 void CPresetsDlg::itemDropped(tcPDlgListBox *list, QTreeWidgetItem *item)
 {

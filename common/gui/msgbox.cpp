@@ -12,14 +12,10 @@ MessageHook &hook()
 }
 } // namespace
 
-MessageHook setMessageHook(MessageHook h)
-{
-    return std::exchange(hook(), std::move(h));
-}
+MessageHook setMessageHook(MessageHook h) { return std::exchange(hook(), std::move(h)); }
 
-QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon,
-                                        const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton,
                                         QMessageBox::StandardButton escapeButton)
 {

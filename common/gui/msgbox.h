@@ -11,7 +11,8 @@ class QWidget;
 
 namespace rn38 {
 
-struct MessageRequest {
+struct MessageRequest
+{
     QMessageBox::Icon icon;
     QString title;
     QString text;
@@ -27,9 +28,8 @@ using MessageHook = std::function<QMessageBox::StandardButton(const MessageReque
 // Installs a hook (an empty function removes it). Returns the previous one.
 MessageHook setMessageHook(MessageHook hook);
 
-QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon,
-                                        const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                         QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
 
@@ -45,12 +45,10 @@ inline void critical(QWidget *parent, const QString &title, const QString &text)
 
 // A destructive action asks first: Yes and No, with No taken by Enter and by
 // Escape. True only when the user answers Yes.
-inline bool confirmDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                               const QString &text)
+inline bool confirmDestructive(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
-    return showMessage(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                       QMessageBox::No)
-        == QMessageBox::Yes;
+    return showMessage(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 // True when the user answers Yes (No is the default and the escape button).

@@ -19,9 +19,11 @@ void setFolderIcon(QTreeWidgetItem *item, bool open)
 {
     const int type = itemType(item);
     if (type == kFolder)
-        item->setIcon(0, QIcon(open ? QStringLiteral(":/Resources/ofolder.bmp") : QStringLiteral(":/Resources/folder.bmp")));
+        item->setIcon(
+            0, QIcon(open ? QStringLiteral(":/Resources/ofolder.bmp") : QStringLiteral(":/Resources/folder.bmp")));
     else if (type == kProtectedFolder)
-        item->setIcon(0, QIcon(open ? QStringLiteral(":/Resources/opfolder.bmp") : QStringLiteral(":/Resources/pfolder.bmp")));
+        item->setIcon(
+            0, QIcon(open ? QStringLiteral(":/Resources/opfolder.bmp") : QStringLiteral(":/Resources/pfolder.bmp")));
 }
 
 // Lets the folder icons of `tree` follow expanding and collapsing (once per tree).
@@ -32,7 +34,8 @@ void followExpansion(QTreeWidget *tree)
         return;
     tree->setProperty(kFollowing, true);
     QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [](QTreeWidgetItem *item) { setFolderIcon(item, true); });
-    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [](QTreeWidgetItem *item) { setFolderIcon(item, false); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
+                     [](QTreeWidgetItem *item) { setFolderIcon(item, false); });
 }
 
 QTreeWidgetItem *makeItem(const QString &text, int type, const QString &path)
@@ -41,10 +44,10 @@ QTreeWidgetItem *makeItem(const QString &text, int type, const QString &path)
     item->setData(0, kTypeRole, type);
     item->setData(0, kPathRole, path);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    const char *icon = type == kFolder ? ":/Resources/folder.bmp"
-        : type == kProtectedFolder     ? ":/Resources/pfolder.bmp"
-        : type == kFile                ? ":/Resources/doc.bmp"
-                                       : ":/Resources/pdoc.bmp";
+    const char *icon = type == kFolder            ? ":/Resources/folder.bmp"
+                       : type == kProtectedFolder ? ":/Resources/pfolder.bmp"
+                       : type == kFile            ? ":/Resources/doc.bmp"
+                                                  : ":/Resources/pdoc.bmp";
     item->setIcon(0, QIcon(QString::fromLatin1(icon)));
     return item;
 }
@@ -116,15 +119,9 @@ void populateTree(const tcFavorites &store, const QString &dir, QTreeWidget *tre
         addFiles(store, dir, tree, parent);
 }
 
-int itemType(const QTreeWidgetItem *item)
-{
-    return item ? item->data(0, kTypeRole).toInt() : 0;
-}
+int itemType(const QTreeWidgetItem *item) { return item ? item->data(0, kTypeRole).toInt() : 0; }
 
-QString itemPath(const QTreeWidgetItem *item)
-{
-    return item ? item->data(0, kPathRole).toString() : QString();
-}
+QString itemPath(const QTreeWidgetItem *item) { return item ? item->data(0, kPathRole).toString() : QString(); }
 
 bool isFolderItem(const QTreeWidgetItem *item)
 {
@@ -138,10 +135,7 @@ bool isFileItem(const QTreeWidgetItem *item)
     return (t & 0x2000) && (t & (0x0002 | 0x0008));
 }
 
-bool isProtectedItem(const QTreeWidgetItem *item)
-{
-    return (itemType(item) & 0x0004) != 0;
-}
+bool isProtectedItem(const QTreeWidgetItem *item) { return (itemType(item) & 0x0004) != 0; }
 
 bool isPackageFolder(const tcFavorites &store, const QTreeWidgetItem *item)
 {

@@ -13,8 +13,8 @@ class tcFavorites;
 namespace favtree {
 
 enum : int {
-    kTypeRole = Qt::UserRole,      // role 32: item type
-    kPathRole = Qt::UserRole + 1,  // role 33: absolute path
+    kTypeRole = Qt::UserRole,     // role 32: item type
+    kPathRole = Qt::UserRole + 1, // role 33: absolute path
 };
 enum : int {
     kFolder = 0x2001,

@@ -24,12 +24,6 @@ void tcGrabPushProgress::update(int k, int count, const QString &text)
     m_label->setText(text);
 }
 
-int tcGrabPushProgress::value() const
-{
-    return m_bar->value();
-}
+int tcGrabPushProgress::value() const { return m_bar->value(); }
 
-QString tcGrabPushProgress::text() const
-{
-    return m_label->text();
-}
+QString tcGrabPushProgress::text() const { return m_label->text(); }

@@ -22,8 +22,8 @@ struct tcPresetContext
     tcParamMap *live = nullptr;
     tcGlobalMap *globals = nullptr;
     tcIniFile *settings = nullptr;
-    QString favoritesRoot;              // presets/favorites
-    QString workDir;                    // where the package file dialogs start
+    QString favoritesRoot;                 // presets/favorites
+    QString workDir;                       // where the package file dialogs start
     std::function<tcMsgSender *()> sender; // null while off-line
     std::function<void()> summaryChanged;  // emits the main window's sig_summary_changed
 

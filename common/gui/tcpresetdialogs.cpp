@@ -27,10 +27,7 @@ int tcPresetContext::techLevel() const
     return settings ? settings->getInt(QStringLiteral("FACTORY"), QStringLiteral("TECH"), 0) : 0;
 }
 
-bool tcPresetContext::inputFollows() const
-{
-    return globals && globals->getBool(GID_INFOLLOW);
-}
+bool tcPresetContext::inputFollows() const { return globals && globals->getBool(GID_INFOLLOW); }
 
 namespace presetnames {
 
@@ -55,7 +52,7 @@ int checkPlainName(const QString &name)
     for (const QChar c : name) {
         const ushort u = c.unicode();
         const bool ok = u == ' ' || u == '#' || u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')
-            || (u >= '0' && u <= '9');
+                        || (u >= '0' && u <= '9');
         if (!ok)
             return 3;
     }
@@ -104,9 +101,7 @@ const QString kInvalidPlain =
 bool plainNameOk(QDialog *d, QLineEdit *edit, const QString &title, const QString &spaceText)
 {
     switch (presetnames::checkPlainName(edit->text())) {
-    case 1:
-        edit->setFocus();
-        return false;
+    case 1: edit->setFocus(); return false;
     case 2:
         rn38::information(d, title, spaceText);
         edit->setFocus();
@@ -115,8 +110,7 @@ bool plainNameOk(QDialog *d, QLineEdit *edit, const QString &title, const QStrin
         rn38::information(d, title, kInvalidPlain);
         edit->setFocus();
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -171,18 +165,17 @@ void tcPresetSaveDlg::OkClicked()
 {
     name = m_edit->text().left(8);
     switch (presetnames::checkSaveName(name)) {
-    case 1:
-        m_edit->setFocus();
-        return;
+    case 1: m_edit->setFocus(); return;
     case 2:
-        rn38::information(this, QStringLiteral("Save preset"), QStringLiteral("A preset name cannot start with a space."));
+        rn38::information(this, QStringLiteral("Save preset"),
+                          QStringLiteral("A preset name cannot start with a space."));
         return;
     case 3:
-        rn38::information(this, QStringLiteral("Save preset"), QStringLiteral("There are invalid characters in the name."));
+        rn38::information(this, QStringLiteral("Save preset"),
+                          QStringLiteral("There are invalid characters in the name."));
         m_edit->setFocus();
         return;
-    default:
-        break;
+    default: break;
     }
     if (mode == Processor)
         number = m_spin->value();
@@ -208,17 +201,15 @@ CPresetRenameDlg::CPresetRenameDlg(int mode_, QWidget *parent)
     m_edit->setFocus();
 }
 
-void CPresetRenameDlg::setName(const QString &text)
-{
-    m_edit->setText(text);
-}
+void CPresetRenameDlg::setName(const QString &text) { m_edit->setText(text); }
 
 void CPresetRenameDlg::OkClicked()
 {
     const QString text = m_edit->text();
     if (text.isEmpty() || text.size() > maxLength)
         return;
-    if (!plainNameOk(this, m_edit, QStringLiteral("Rename"), QStringLiteral("A name cannot start or end with a space.")))
+    if (!plainNameOk(this, m_edit, QStringLiteral("Rename"),
+                     QStringLiteral("A name cannot start or end with a space.")))
         return;
     name = text;
     accept();

@@ -34,8 +34,7 @@ void centreOverParent(QWidget *dlg)
     dlg->move(box.topLeft());
 }
 
-CPresetsViewDlg::CPresetsViewDlg(const tcPresetEntry &record, const tcParamMap &map, QWidget *parent)
-    : QDialog(parent)
+CPresetsViewDlg::CPresetsViewDlg(const tcPresetEntry &record, const tcParamMap &map, QWidget *parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(QStringLiteral("Preset View"));
@@ -100,7 +99,4 @@ tcPresetsDiffDlg::tcPresetsDiffDlg(const tcPresetSide &a, const tcPresetSide &b,
     centreOverParent(this);
 }
 
-void tcPresetsDiffDlg::slot_print()
-{
-    printDifference(m_a, m_b, this);
-}
+void tcPresetsDiffDlg::slot_print() { printDifference(m_a, m_b, this); }

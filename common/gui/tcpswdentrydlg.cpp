@@ -92,10 +92,7 @@ void tcPswdEntryDlg::setReason(const QString &text)
     centreOver(this, parentWidget());
 }
 
-QString tcPswdEntryDlg::reason() const
-{
-    return m_reason->isVisibleTo(this) ? m_reason->text() : QString();
-}
+QString tcPswdEntryDlg::reason() const { return m_reason->isVisibleTo(this) ? m_reason->text() : QString(); }
 
 void tcPswdEntryDlg::clearFields()
 {
@@ -117,8 +114,7 @@ void tcPswdEntryDlg::accept()
         return;
     }
     if (entered != m_currentWord) {
-        rn38::information(this, QStringLiteral("Incorrect Password"),
-                          QStringLiteral("Incorrect current password.\n"));
+        rn38::information(this, QStringLiteral("Incorrect Password"), QStringLiteral("Incorrect current password.\n"));
         clearFields();
         return;
     }

@@ -18,8 +18,8 @@ public:
     // In change mode `currentWord` is the word the first field must match.
     tcPswdEntryDlg(QWidget *parent, bool changeMode, uint32_t currentWord = 0);
 
-    uint32_t word = 0;      // out: the accepted word
-    bool remember = false;  // out: "Remember This Password" was checked
+    uint32_t word = 0;     // out: the accepted word
+    bool remember = false; // out: "Remember This Password" was checked
     const bool changeMode;
 
     // A line above the fields saying why the password is asked for (empty: none).

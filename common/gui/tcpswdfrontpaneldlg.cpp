@@ -26,8 +26,7 @@ QSpinBox *numberBox(QWidget *parent, const char *name, int value)
 
 } // namespace
 
-tcPswdFrontPanelDlg::tcPswdFrontPanelDlg(QWidget *parent, uint32_t word_, uint32_t access_,
-                                         bool locked_)
+tcPswdFrontPanelDlg::tcPswdFrontPanelDlg(QWidget *parent, uint32_t word_, uint32_t access_, bool locked_)
     : QDialog(parent), word(word_), access(access_), locked(locked_)
 {
     setWindowTitle(QStringLiteral("Front Panel Password"));
@@ -42,13 +41,12 @@ tcPswdFrontPanelDlg::tcPswdFrontPanelDlg(QWidget *parent, uint32_t word_, uint32
     pw->addWidget(m_second);
     top->addLayout(pw);
 
-    static const char *const kTexts[4] = {"Access All Areas", "Preset && Gain Access Only",
-                                          "Preset Access Only", "No User Access"};
-    static const char *const kTips[4] = {
-        "Without the password users may access all front panel controls. ",
-        "Without the password users may adjust the gain and take presets. ",
-        "Without the password users may only take presets. ",
-        "Without the password users may not access the front panel controls. "};
+    static const char *const kTexts[4] = {"Access All Areas", "Preset && Gain Access Only", "Preset Access Only",
+                                          "No User Access"};
+    static const char *const kTips[4] = {"Without the password users may access all front panel controls. ",
+                                         "Without the password users may adjust the gain and take presets. ",
+                                         "Without the password users may only take presets. ",
+                                         "Without the password users may not access the front panel controls. "};
     auto *group = new QGroupBox(QStringLiteral("User Access:"), this);
     auto *gl = new QVBoxLayout(group);
     int chosen = 0;
@@ -88,8 +86,7 @@ tcPswdFrontPanelDlg::tcPswdFrontPanelDlg(QWidget *parent, uint32_t word_, uint32
 void tcPswdFrontPanelDlg::accept()
 {
     if (m_first->value() == 0 && m_second->value() == 0) {
-        rn38::critical(this, QStringLiteral("Illegal Password"),
-                       QStringLiteral("0,0 is an invalid password."));
+        rn38::critical(this, QStringLiteral("Illegal Password"), QStringLiteral("0,0 is an invalid password."));
         return;
     }
     word = uint32_t(m_first->value()) * 256u + uint32_t(m_second->value());

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     tcParamMap map;
     tcPresetEntry record;
-    const int result =
-        readPresetData(record, map, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const int result = readPresetData(record, map, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (result != PRESET_OK && result != PRESET_INVALID_FILE_TYPE)
         std::abort();
     if (record.settingsCount != 206 || record.inputCount != 9 || record.used != (result == PRESET_OK ? 1 : 0))

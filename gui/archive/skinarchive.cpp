@@ -83,9 +83,7 @@ bool is_safe_entry_name(const QByteArray &name)
 // ---------------------------------------------------------------------------
 // Reader
 
-tcSkinArchiveReader::tcSkinArchiveReader(QIODevice &dev) : m_dev(dev)
-{
-}
+tcSkinArchiveReader::tcSkinArchiveReader(QIODevice &dev) : m_dev(dev) {}
 
 tcSkinReadStatus tcSkinArchiveReader::open()
 {
@@ -132,10 +130,7 @@ tcSkinReadStatus tcSkinArchiveReader::next()
     return tcSkinReadStatus::entry;
 }
 
-tcSkinReadStatus tcSkinArchiveReader::copy_data(QIODevice &out)
-{
-    return read_data(m_dev, m_size, &out);
-}
+tcSkinReadStatus tcSkinArchiveReader::copy_data(QIODevice &out) { return read_data(m_dev, m_size, &out); }
 
 tcSkinReadStatus tcSkinArchiveReader::skip_data()
 {
@@ -217,10 +212,9 @@ tcSkinUnpackResult unpack_skin_archive(const QString &archive, const QString &fo
         if (st == tcSkinReadStatus::end)
             return res;
         if (st != tcSkinReadStatus::entry) {
-            res.status = st == tcSkinReadStatus::bad_name ? tcSkinUnpackStatus::bad_entry
-                                                          : tcSkinUnpackStatus::truncated;
-            qCWarning(lcSkinArchive, "skin archive %s: bad entry after %d files", qPrintable(archive),
-                      res.files);
+            res.status =
+                st == tcSkinReadStatus::bad_name ? tcSkinUnpackStatus::bad_entry : tcSkinUnpackStatus::truncated;
+            qCWarning(lcSkinArchive, "skin archive %s: bad entry after %d files", qPrintable(archive), res.files);
             return res;
         }
         const QString name = QString::fromUtf8(reader.name());
@@ -265,13 +259,11 @@ bool remove_skin_folder(const QString &folder)
 // ---------------------------------------------------------------------------
 // Pack
 
-QList<tcSkinPackItem> collect_skin_files(const QString &skin_folder, const QString &images_folder,
-                                         QStringList *skipped)
+QList<tcSkinPackItem> collect_skin_files(const QString &skin_folder, const QString &images_folder, QStringList *skipped)
 {
     QList<tcSkinPackItem> items;
     const QDir root(skin_folder);
-    QDirIterator it(skin_folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(skin_folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QByteArray name = root.relativeFilePath(path).toUtf8();
@@ -289,8 +281,7 @@ QList<tcSkinPackItem> collect_skin_files(const QString &skin_folder, const QStri
         return items;
     // Shared images: every file="..." value of the skin's XML files that the
     // folder itself lacks but the shared folder holds.
-    static const QRegularExpression file_attr(
-        QStringLiteral(R"re((?<![\w-])file\s*=\s*(?:"([^"]*)"|'([^']*)'))re"));
+    static const QRegularExpression file_attr(QStringLiteral(R"re((?<![\w-])file\s*=\s*(?:"([^"]*)"|'([^']*)'))re"));
     QSet<QByteArray> have;
     for (const tcSkinPackItem &item : items)
         have.insert(item.name);
@@ -338,7 +329,7 @@ bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &ite
 
     std::array<char, kSkinArchiveHeaderSize> head{};
     std::memcpy(head.data(), kSkinArchiveMagic, 4);
-    putU32(head.data() + 4, 1);  // format version, informational
+    putU32(head.data() + 4, 1); // format version, informational
     putU32(head.data() + 8, uint32_t(items.size()));
     if (!out.write(head.data(), head.size()))
         return fail(out.errorString());
@@ -359,7 +350,8 @@ bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &ite
         std::array<char, kSkinEntryHeaderSize> eh{};
         putU16(eh.data() + 2, uint16_t(item.name.size() + 1));
         putU32(eh.data() + 4, uint32_t(size));
-        if (!out.write(eh.data(), eh.size()) || !out.write(item.name.constData(), item.name.size() + 1))  // with its zero
+        if (!out.write(eh.data(), eh.size())
+            || !out.write(item.name.constData(), item.name.size() + 1)) // with its zero
             return fail(out.errorString());
 
         qint64 copied = 0;
@@ -407,8 +399,8 @@ bool run_skin_bundler(const QString &tool, const QString &skin_folder, const QSt
     QProcess proc;
     proc.setProgram(tool);
     proc.setArguments({QStringLiteral("-p"), QStringLiteral("-d"), QFileInfo(skin_folder).absoluteFilePath(),
-                       QStringLiteral("-i"), QFileInfo(images_folder).absoluteFilePath(),
-                       QStringLiteral("-f"), QFileInfo(archive).absoluteFilePath()});
+                       QStringLiteral("-i"), QFileInfo(images_folder).absoluteFilePath(), QStringLiteral("-f"),
+                       QFileInfo(archive).absoluteFilePath()});
     proc.setStandardErrorFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(10000)) {

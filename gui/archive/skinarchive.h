@@ -65,23 +65,23 @@ private:
     QIODevice &m_dev;
     QByteArray m_name;
     uint32_t m_size = 0;
-    qint64 m_total = -1;  // device size when known (random access), else -1
+    qint64 m_total = -1; // device size when known (random access), else -1
 };
 
 enum class tcSkinUnpackStatus {
     ok,
-    no_folder,     // destination folder does not exist
-    bad_archive,   // cannot open, short header, not "SKIN"
-    bad_entry,     // an entry name would leave the folder or is malformed
-    truncated,     // an entry's name or data is cut short
-    write_failed,  // an entry's file could not be created or written
+    no_folder,    // destination folder does not exist
+    bad_archive,  // cannot open, short header, not "SKIN"
+    bad_entry,    // an entry name would leave the folder or is malformed
+    truncated,    // an entry's name or data is cut short
+    write_failed, // an entry's file could not be created or written
 };
 
 struct tcSkinUnpackResult
 {
     tcSkinUnpackStatus status = tcSkinUnpackStatus::ok;
-    int files = 0;       // entries written
-    QString entry;       // the entry that stopped the unpack, if any
+    int files = 0; // entries written
+    QString entry; // the entry that stopped the unpack, if any
     bool ok() const { return status == tcSkinUnpackStatus::ok; }
 };
 
@@ -111,8 +111,7 @@ QList<tcSkinPackItem> collect_skin_files(const QString &skin_folder, const QStri
 
 // Writes the archive atomically (an existing archive is replaced only when
 // the whole new one was written). False on any error.
-bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &items,
-                        QString *error = nullptr);
+bool write_skin_archive(const QString &archive, const QList<tcSkinPackItem> &items, QString *error = nullptr);
 
 // The packer tool: "SkinBundler" here (and "SkinBundler.exe" where that is
 // the platform's program name). Looks in each folder in turn; returns the

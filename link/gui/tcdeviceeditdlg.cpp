@@ -25,8 +25,8 @@ tcDeviceEditDlg::tcDeviceEditDlg(QWidget *parent) : QDialog(parent)
     m_name->setObjectName(QStringLiteral("lineEdit_NAME"));
     m_name->setFont(mono);
     // Letters, digits, space and underscore only: the name becomes a file and folder name.
-    m_name->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[a-zA-Z0-9 _]{1,40}")), m_name));
+    m_name->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z0-9 _]{1,40}")), m_name));
 
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("lineEdit_ADDRESS"));
@@ -52,10 +52,7 @@ tcDeviceEditDlg::tcDeviceEditDlg(QWidget *parent) : QDialog(parent)
     top->addWidget(buttons);
 }
 
-void tcDeviceEditDlg::setName(const QString &name)
-{
-    m_name->setText(name);
-}
+void tcDeviceEditDlg::setName(const QString &name) { m_name->setText(name); }
 
 void tcDeviceEditDlg::setNameEditable(bool editable)
 {
@@ -63,15 +60,9 @@ void tcDeviceEditDlg::setNameEditable(bool editable)
     m_name->setEnabled(editable);
 }
 
-void tcDeviceEditDlg::setAddress(const QString &address)
-{
-    m_address->setText(address);
-}
+void tcDeviceEditDlg::setAddress(const QString &address) { m_address->setText(address); }
 
-QString tcDeviceEditDlg::name() const
-{
-    return m_name->text();
-}
+QString tcDeviceEditDlg::name() const { return m_name->text(); }
 
 QString tcDeviceEditDlg::address() const
 {

@@ -58,16 +58,13 @@ void tcDeviceListDlg::on_pushBtn_ADD_clicked()
     while (dlg.exec() == QDialog::Accepted) {
         int index = -1;
         switch (m_list.add(dlg.name(), dlg.address(), &index)) {
-        case tcDeviceList::AddResult::Added:
-            refresh(index);
-            return;
+        case tcDeviceList::AddResult::Added: refresh(index); return;
         case tcDeviceList::AddResult::Duplicate:
-            QMessageBox::warning(this, QStringLiteral("Add Device"),
-                                 QStringLiteral("A device named \"%1\" already exists.")
-                                     .arg(tcDeviceEntry::cutName(dlg.name())));
+            QMessageBox::warning(
+                this, QStringLiteral("Add Device"),
+                QStringLiteral("A device named \"%1\" already exists.").arg(tcDeviceEntry::cutName(dlg.name())));
             break; // back to the edit dialog
-        case tcDeviceList::AddResult::InvalidName:
-            break;
+        case tcDeviceList::AddResult::InvalidName: break;
         }
     }
 }
@@ -112,7 +109,4 @@ void tcDeviceListDlg::on_pushBtn_SELECT_clicked()
     accept();
 }
 
-void tcDeviceListDlg::on_listWidget_itemDoubleClicked(QListWidgetItem *)
-{
-    on_pushBtn_SELECT_clicked();
-}
+void tcDeviceListDlg::on_listWidget_itemDoubleClicked(QListWidgetItem *) { on_pushBtn_SELECT_clicked(); }

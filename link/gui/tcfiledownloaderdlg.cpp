@@ -43,8 +43,7 @@ bool tcFileDownloaderDlg::confirmImage(QWidget *parent, const QString &path)
     const QString text = h.signature + QStringLiteral("\nAP Version: ") + h.apVersion
                          + QStringLiteral("\nDSP Version: ") + h.dspVersion + QStringLiteral("\nBuild Date: ")
                          + h.buildDate;
-    return QMessageBox::question(parent, QStringLiteral("Verify Download"), text,
-                                 QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(parent, QStringLiteral("Verify Download"), text, QMessageBox::Yes | QMessageBox::No)
            == QMessageBox::Yes;
 }
 

@@ -13,8 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-tcNetServerDlg::tcNetServerDlg(QWidget *parent, const Endpoints &endpoints)
-    : QDialog(parent), m_endpoints(endpoints)
+tcNetServerDlg::tcNetServerDlg(QWidget *parent, const Endpoints &endpoints) : QDialog(parent), m_endpoints(endpoints)
 {
     setWindowTitle(QStringLiteral("IP Assignment"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -80,8 +79,7 @@ tcNetServerDlg::tcNetServerDlg(QWidget *parent, const Endpoints &endpoints)
     top->addLayout(row);
 
     connect(&m_server, &tcBootServer::sig_up_count, this, &tcNetServerDlg::slot_up_count, Qt::QueuedConnection);
-    connect(&m_server, &tcBootServer::sig_shut_me_down, this, &tcNetServerDlg::slot_shut_me_down,
-            Qt::QueuedConnection);
+    connect(&m_server, &tcBootServer::sig_shut_me_down, this, &tcNetServerDlg::slot_shut_me_down, Qt::QueuedConnection);
 
     if (m_server.open(m_endpoints.port, m_endpoints.bindAddress)) {
         m_server.setReplyTarget(m_endpoints.replyAddress, m_endpoints.replyPort);
@@ -89,10 +87,7 @@ tcNetServerDlg::tcNetServerDlg(QWidget *parent, const Endpoints &endpoints)
     }
 }
 
-tcNetServerDlg::~tcNetServerDlg()
-{
-    m_server.stop();
-}
+tcNetServerDlg::~tcNetServerDlg() { m_server.stop(); }
 
 void tcNetServerDlg::showEvent(QShowEvent *event)
 {
@@ -186,15 +181,9 @@ void tcNetServerDlg::on_pushBtn_START_toggled(bool checked)
                              QStringLiteral("Please reboot the RN38,\nand wait for \"requests\" to increment."));
 }
 
-void tcNetServerDlg::slot_up_count()
-{
-    m_count->display(++m_requests);
-}
+void tcNetServerDlg::slot_up_count() { m_count->display(++m_requests); }
 
-void tcNetServerDlg::slot_shut_me_down()
-{
-    reject();
-}
+void tcNetServerDlg::slot_shut_me_down() { reject(); }
 
 void tcNetServerDlg::done(int result)
 {

@@ -35,8 +35,8 @@ QString tcVersionDlg::lineText(int index) const
     return index >= 0 && index < int(m_lines.size()) ? m_lines[size_t(index)]->text() : QString();
 }
 
-void tcVersionDlg::slot_recv_version(int major, int minor, int build, const QString &text1,
-                                     const QString &text2, const QString &text3)
+void tcVersionDlg::slot_recv_version(int major, int minor, int build, const QString &text1, const QString &text2,
+                                     const QString &text3)
 {
     m_lines[0]->setText(QStringLiteral("Version: %1.%2.%3").arg(major).arg(minor).arg(build));
     m_lines[1]->setText(text1);

@@ -43,15 +43,9 @@ inline double peakingCore(double r, double q, double a1)
 
 } // namespace
 
-double highPassDb(double f, double F)
-{
-    return secondOrderDb(kHpfScale * F / f);
-}
+double highPassDb(double f, double F) { return secondOrderDb(kHpfScale * F / f); }
 
-double lowPassDb(double f, double F)
-{
-    return secondOrderDb(f / (kLpfScale * F));
-}
+double lowPassDb(double f, double F) { return secondOrderDb(f / (kLpfScale * F)); }
 
 double peakingDb(double f, double F, double q, double gainDb)
 {

@@ -14,8 +14,8 @@ inline constexpr double kGridLowHz = 20.0;
 inline constexpr double kLn10 = 2.3025851249694824;
 // Shape of the 2nd-order filter sections: x^4 + kFilterX2 * x^2 + 1.
 inline constexpr double kFilterX2 = 3.836073575902432e-5;
-inline constexpr double kHpfScale = 0.7937;  // x = kHpfScale * F / f
-inline constexpr double kLpfScale = 1.256;   // x = f / (kLpfScale * F)
+inline constexpr double kHpfScale = 0.7937; // x = kHpfScale * F / f
+inline constexpr double kLpfScale = 1.256;  // x = f / (kLpfScale * F)
 // Notch section: a peaking cut of -60 dB with this sharpness.
 inline constexpr double kNotchQ = 11.999999642372142;
 inline constexpr double kNotchDb = -60.0;

@@ -60,10 +60,15 @@ void checkImage(QStringList &out, const tcGuiObject &o, const char *role, const 
     const int sections = img->sections();
     if (frames && (exact ? sections != frames : sections < frames))
         out << QStringLiteral("image: %1 has %2 sections, needs %3%4")
-                   .arg(name).arg(sections).arg(exact ? "" : "at least ").arg(frames);
+                   .arg(name)
+                   .arg(sections)
+                   .arg(exact ? "" : "at least ")
+                   .arg(frames);
     if (img->m_w % sections != 0)
         out << QStringLiteral("image: %1 is %2 pixels wide, not a multiple of its %3 sections")
-                   .arg(name).arg(img->m_w).arg(sections);
+                   .arg(name)
+                   .arg(img->m_w)
+                   .arg(sections);
 }
 
 } // namespace
@@ -71,8 +76,8 @@ void checkImage(QStringList &out, const tcGuiObject &o, const char *role, const 
 bool tcSkinReport::isProblem() const
 {
     return text.startsWith(QLatin1String("ERROR")) || text.startsWith(QLatin1String("WARNING"))
-        || text.startsWith(QLatin1String("Parse error")) || text.startsWith(QLatin1String("XML "))
-        || text.startsWith(QLatin1String("Couldn't"));
+           || text.startsWith(QLatin1String("Parse error")) || text.startsWith(QLatin1String("XML "))
+           || text.startsWith(QLatin1String("Couldn't"));
 }
 
 void tcSkinCheckBench::vreport(const char *fmt, va_list args)
@@ -105,7 +110,8 @@ QStringList skinObjectProblems(const tcBenchMaster &bench)
             const tcGuiObject *o = bench.find_object(b.objectId);
             if (!o)
                 out << QStringLiteral("binding: %1 group: no object \"%2\" (%3, tag %4)")
-                           .arg(g.name, b.objectId, kindName(b.kind)).arg(b.tag);
+                           .arg(g.name, b.objectId, kindName(b.kind))
+                           .arg(b.tag);
             else if (!bindingKindFits(b, o->kind()))
                 // The program binds it all the same (drawn, with its own kind's
                 // callback) but it does not do what the binding means.
@@ -133,18 +139,14 @@ QStringList skinObjectProblems(const tcBenchMaster &bench)
                 out << QStringLiteral("image: slider %1: thumb and rail differ in sections").arg(idOf(o));
             break;
         }
-        case GUI_KIND_BUTTON:
-            checkImage(out, o, "button", static_cast<const tcGuiButton &>(o).m_image, 12);
-            break;
+        case GUI_KIND_BUTTON: checkImage(out, o, "button", static_cast<const tcGuiButton &>(o).m_image, 12); break;
         case GUI_KIND_CHECKBOX:
             checkImage(out, o, "check box", static_cast<const tcGuiCheckBox &>(o).m_image, 6);
             break;
         case GUI_KIND_RADIOITEM:
             checkImage(out, o, "radio item", static_cast<const tcGuiRadioItem &>(o).m_image, 6);
             break;
-        case GUI_KIND_LAMP:
-            checkImage(out, o, "lamp", static_cast<const tcGuiLamp &>(o).m_image, 2);
-            break;
+        case GUI_KIND_LAMP: checkImage(out, o, "lamp", static_cast<const tcGuiLamp &>(o).m_image, 2); break;
         case GUI_KIND_METER: {
             const auto &m = static_cast<const tcGuiMeter &>(o);
             checkImage(out, o, "bar", m.m_bar_image, 6, true);
@@ -174,14 +176,15 @@ QStringList skinObjectProblems(const tcBenchMaster &bench)
                 if (size != want)
                     out << QStringLiteral("image: \"%1\": \"%2\" is %3x%4 pixels, not twice the %5x%6 of \"%7\"")
                                .arg(idOf(o), QFileInfo(hi).fileName())
-                               .arg(size.width()).arg(size.height())
-                               .arg(img.m_w).arg(img.m_h)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(img.m_w)
+                               .arg(img.m_h)
                                .arg(QFileInfo(img.m_file).fileName());
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     out.removeDuplicates();
@@ -198,8 +201,8 @@ tcSkinCheckResult checkSkin(const QString &folder)
     for (const tcSkinReport &rep : r.reports)
         if (rep.isProblem())
             r.problems << (rep.line ? QStringLiteral("%1:%2: %3").arg(rep.file).arg(rep.line).arg(rep.text)
-                                    : QStringLiteral("%1: %2").arg(rep.file.isEmpty() ? QStringLiteral("skin") : rep.file,
-                                                                   rep.text));
+                                    : QStringLiteral("%1: %2").arg(
+                                        rep.file.isEmpty() ? QStringLiteral("skin") : rep.file, rep.text));
     if (r.loaded)
         r.problems << skinObjectProblems(bench);
     return r;

@@ -63,18 +63,13 @@ void showBlock(tcBenchMaster &bench, const tcParamMap &map, const tcGroupBinding
             k->set_value(map.getRaw(b.id, 0));
             break;
         }
-        case BK_DISPLAY:
-            o->set_text(map.formatLabel(b.id, 0).c_str());
-            break;
-        case BK_CHECKBOX:
-            static_cast<tcGuiCheckBox *>(o)->set_ticked(map.getBool(b.id, 0));
-            break;
+        case BK_DISPLAY: o->set_text(map.formatLabel(b.id, 0).c_str()); break;
+        case BK_CHECKBOX: static_cast<tcGuiCheckBox *>(o)->set_ticked(map.getBool(b.id, 0)); break;
         case BK_RADIOITEM:
             if (map.getRaw(b.id, 0) == b.value && o->group())
                 static_cast<tcGuiRadioGroup *>(o->group())->set_selection(static_cast<tcGuiRadioItem *>(o));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // Delay: coarse and fine knobs and their read-out.
@@ -97,8 +92,8 @@ void showBlock(tcBenchMaster &bench, const tcParamMap &map, const tcGroupBinding
             continue;
         const std::string_view id = b.objectId;
         if ((id.starts_with("INPUT_AES_GAIN") && line) || (id.starts_with("INPUT_LINE_GAIN") && !line)
-            || (id.starts_with("INPUT_OFFSET") && !map.getBool(kStereo, 0)) || (id == "LIM_LINK" && !map.getBool(kStereo, 0))
-            || (id == "INPUT_PHASE_B" && !map.getBool(kStereo, 0)))
+            || (id.starts_with("INPUT_OFFSET") && !map.getBool(kStereo, 0))
+            || (id == "LIM_LINK" && !map.getBool(kStereo, 0)) || (id == "INPUT_PHASE_B" && !map.getBool(kStereo, 0)))
             o->hide();
     }
 }
@@ -129,9 +124,9 @@ void showMain(tcBenchMaster &bench, const tcParamMap &map, tcGroupId visible)
         o->show(true);
         if (id.starts_with("FLOW_")) {
             // The block a button selects, from its binding value (7 input ... 0 system).
-            static constexpr tcGroupId byValue[] = {tcGroupId::System,   tcGroupId::Output,  tcGroupId::Compressor,
-                                                   tcGroupId::Parametric, tcGroupId::DeEsser, tcGroupId::Expander,
-                                                   tcGroupId::Filter,   tcGroupId::Input};
+            static constexpr tcGroupId byValue[] = {tcGroupId::System,     tcGroupId::Output,  tcGroupId::Compressor,
+                                                    tcGroupId::Parametric, tcGroupId::DeEsser, tcGroupId::Expander,
+                                                    tcGroupId::Filter,     tcGroupId::Input};
             tcGroupId blk = byValue[b.value & 7];
             if (blk == tcGroupId::Compressor && id.find("MBLIM") != std::string_view::npos)
                 blk = tcGroupId::MBLimiter;
@@ -139,8 +134,7 @@ void showMain(tcBenchMaster &bench, const tcParamMap &map, tcGroupId visible)
             if (id.ends_with("_PRE") || id.ends_with("_POST")) {
                 const bool isEq = id.find("PEQ") != std::string_view::npos;
                 const bool pre = id.ends_with("_PRE");
-                carries = (isEq ? pre == eqPre : pre != eqPre)
-                    && (isEq || (blk == tcGroupId::MBLimiter) == mb);
+                carries = (isEq ? pre == eqPre : pre != eqPre) && (isEq || (blk == tcGroupId::MBLimiter) == mb);
             }
             // Of each pre/post pair only the button of the current order shows.
             if (!carries) {
@@ -193,8 +187,8 @@ void showMain(tcBenchMaster &bench, const tcParamMap &map, tcGroupId visible)
         for (int i = 0; i < int(data.size()); ++i) {
             // A programme-like spectrum: falling with frequency, a few peaks.
             const double f = i / double(data.size());
-            const double db = -12.0 - 22.0 * f - 6.0 * std::sin(f * 37.0) * std::exp(-f * 2.0)
-                - 3.0 * std::sin(f * 113.0);
+            const double db =
+                -12.0 - 22.0 * f - 6.0 * std::sin(f * 37.0) * std::exp(-f * 2.0) - 3.0 * std::sin(f * 113.0);
             data[i] = uint8_t(std::clamp(int((db / 50.0 + 1.0) * 255.0), 0, 255)) & 0xFE;
         }
         g->select_layout(groupBindings(visible).blockNumber);

@@ -20,8 +20,7 @@ constexpr uint32_t kCrossoverLine = 0xFFC0C0C0u;
 const tcCompDragger::Descriptor tcCompDragger::kCompressor = {{{7017, 8001}, {7019, 8002}}};
 const tcCompDragger::Descriptor tcCompDragger::kLimiter = {{{7017, 8501}, {7019, 8502}}};
 
-tcCompDragger::tcCompDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench,
-                             const Descriptor &binding)
+tcCompDragger::tcCompDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench, const Descriptor &binding)
     : tcCurveEditor(graph, group, bench, "Gain Reduction dB", -30.0, 0.0), m_binding(binding)
 {
     set_plot_size(m_plot_w, m_plot_h);
@@ -55,10 +54,7 @@ void tcCompDragger::setReduction(const uint8_t *values, int count)
         m_bench->request_update(m_ap->plot_rect());
 }
 
-int tcCompDragger::columnX(int i) const
-{
-    return int(double(i) * m_plot_w / COLUMNS + 0.5);
-}
+int tcCompDragger::columnX(int i) const { return int(double(i) * m_plot_w / COLUMNS + 0.5); }
 
 int tcCompDragger::bandOfColumn(int i) const
 {
@@ -70,17 +66,11 @@ int tcCompDragger::bandOfColumn(int i) const
     return 2;
 }
 
-QPoint tcCompDragger::handle(int which) const
-{
-    return QPoint(xOfFreq(m_xfr[size_t(which)]), m_plot_h / 2);
-}
+QPoint tcCompDragger::handle(int which) const { return QPoint(xOfFreq(m_xfr[size_t(which)]), m_plot_h / 2); }
 
 // ---- drawing ----------------------------------------------------------------------
 
-void tcCompDragger::draw_above_grid(QPainter &p)
-{
-    drawLevelAxis(p);
-}
+void tcCompDragger::draw_above_grid(QPainter &p) { drawLevelAxis(p); }
 
 void tcCompDragger::draw_top(QPainter &p)
 {

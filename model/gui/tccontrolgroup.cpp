@@ -24,13 +24,13 @@
 // The binding tables name object kinds with the toolkit's numbers and the groups
 // compare them as integers: the two lists must agree row by row.
 static_assert(int(BK_BUTTON) == GUI_KIND_BUTTON && int(BK_LAMP) == GUI_KIND_LAMP
-              && int(BK_CHECKBOX) == GUI_KIND_CHECKBOX && int(BK_DISPLAY) == GUI_KIND_DISPLAY
-              && int(BK_KNOB) == GUI_KIND_KNOB && int(BK_SLIDER) == GUI_KIND_SLIDER
-              && int(BK_COMBO) == GUI_KIND_COMBO && int(BK_LISTBOX) == GUI_KIND_LISTBOX
-              && int(BK_RADIOGROUP) == GUI_KIND_RADIOGROUP && int(BK_RADIOITEM) == GUI_KIND_RADIOITEM
-              && int(BK_METER) == GUI_KIND_METER && int(BK_APGRAPH) == GUI_KIND_APGRAPH
-              && int(BK_DYNGRAPH) == GUI_KIND_DYNGRAPH && int(BK_LABEL) == GUI_KIND_LABEL
-              && int(BK_IMAGE) == GUI_KIND_IMAGE,
+                  && int(BK_CHECKBOX) == GUI_KIND_CHECKBOX && int(BK_DISPLAY) == GUI_KIND_DISPLAY
+                  && int(BK_KNOB) == GUI_KIND_KNOB && int(BK_SLIDER) == GUI_KIND_SLIDER
+                  && int(BK_COMBO) == GUI_KIND_COMBO && int(BK_LISTBOX) == GUI_KIND_LISTBOX
+                  && int(BK_RADIOGROUP) == GUI_KIND_RADIOGROUP && int(BK_RADIOITEM) == GUI_KIND_RADIOITEM
+                  && int(BK_METER) == GUI_KIND_METER && int(BK_APGRAPH) == GUI_KIND_APGRAPH
+                  && int(BK_DYNGRAPH) == GUI_KIND_DYNGRAPH && int(BK_LABEL) == GUI_KIND_LABEL
+                  && int(BK_IMAGE) == GUI_KIND_IMAGE,
               "binding kinds and toolkit kinds differ");
 
 namespace {
@@ -119,9 +119,7 @@ tcControlGroup::tcControlGroup(tcPX7Bench *bench, tcGroupId group)
                 btn->m_press_event = nullptr;
                 break;
             }
-            case GUI_KIND_CHECKBOX:
-                static_cast<tcGuiCheckBox *>(o)->m_change = cbCheck;
-                break;
+            case GUI_KIND_CHECKBOX: static_cast<tcGuiCheckBox *>(o)->m_change = cbCheck; break;
             case GUI_KIND_DISPLAY: {
                 auto *d = static_cast<tcGuiDisplay *>(o);
                 d->m_text_entered = cbText;
@@ -129,17 +127,10 @@ tcControlGroup::tcControlGroup(tcPX7Bench *bench, tcGroupId group)
                 d->m_entry = cbEntry;
                 break;
             }
-            case GUI_KIND_KNOB:
-                static_cast<tcGuiKnob *>(o)->m_change = cbValue;
-                break;
-            case GUI_KIND_SLIDER:
-                static_cast<tcGuiSlider *>(o)->m_change = cbValue;
-                break;
-            case GUI_KIND_RADIOGROUP:
-                static_cast<tcGuiRadioGroup *>(o)->m_change = cbRadio;
-                break;
-            default:
-                break;
+            case GUI_KIND_KNOB: static_cast<tcGuiKnob *>(o)->m_change = cbValue; break;
+            case GUI_KIND_SLIDER: static_cast<tcGuiSlider *>(o)->m_change = cbValue; break;
+            case GUI_KIND_RADIOGROUP: static_cast<tcGuiRadioGroup *>(o)->m_change = cbRadio; break;
+            default: break;
             }
         }
         m_records.push_back(r);
@@ -187,15 +178,27 @@ T *typed(tcGuiObject *o, int kind)
 
 tcGuiButton *tcControlGroup::button(int tag) const { return typed<tcGuiButton>(findObject(tag), GUI_KIND_BUTTON); }
 tcGuiLamp *tcControlGroup::lamp(int tag) const { return typed<tcGuiLamp>(findObject(tag), GUI_KIND_LAMP); }
-tcGuiCheckBox *tcControlGroup::checkBox(int tag) const { return typed<tcGuiCheckBox>(findObject(tag), GUI_KIND_CHECKBOX); }
+tcGuiCheckBox *tcControlGroup::checkBox(int tag) const
+{
+    return typed<tcGuiCheckBox>(findObject(tag), GUI_KIND_CHECKBOX);
+}
 tcGuiDisplay *tcControlGroup::display(int tag) const { return typed<tcGuiDisplay>(findObject(tag), GUI_KIND_DISPLAY); }
 tcGuiKnob *tcControlGroup::knob(int tag) const { return typed<tcGuiKnob>(findObject(tag), GUI_KIND_KNOB); }
 tcGuiSlider *tcControlGroup::slider(int tag) const { return typed<tcGuiSlider>(findObject(tag), GUI_KIND_SLIDER); }
-tcGuiRadioGroup *tcControlGroup::radioGroup(int tag) const { return typed<tcGuiRadioGroup>(findObject(tag), GUI_KIND_RADIOGROUP); }
-tcGuiRadioItem *tcControlGroup::radioItem(int tag) const { return typed<tcGuiRadioItem>(findObject(tag), GUI_KIND_RADIOITEM); }
+tcGuiRadioGroup *tcControlGroup::radioGroup(int tag) const
+{
+    return typed<tcGuiRadioGroup>(findObject(tag), GUI_KIND_RADIOGROUP);
+}
+tcGuiRadioItem *tcControlGroup::radioItem(int tag) const
+{
+    return typed<tcGuiRadioItem>(findObject(tag), GUI_KIND_RADIOITEM);
+}
 tcGuiMeter *tcControlGroup::meter(int tag) const { return typed<tcGuiMeter>(findObject(tag), GUI_KIND_METER); }
 tcGuiApGraph *tcControlGroup::apGraph(int tag) const { return typed<tcGuiApGraph>(findObject(tag), GUI_KIND_APGRAPH); }
-tcGuiDynGraph *tcControlGroup::dynGraph(int tag) const { return typed<tcGuiDynGraph>(findObject(tag), GUI_KIND_DYNGRAPH); }
+tcGuiDynGraph *tcControlGroup::dynGraph(int tag) const
+{
+    return typed<tcGuiDynGraph>(findObject(tag), GUI_KIND_DYNGRAPH);
+}
 tcGuiImage *tcControlGroup::image(int tag) const { return typed<tcGuiImage>(findObject(tag), GUI_KIND_IMAGE); }
 
 bool tcControlGroup::getControlValue(int tag, int &value) const
@@ -319,8 +322,8 @@ void tcControlGroup::selectRadioValue(int groupTag, int32_t value)
         return;
     for (const Record &r : m_records) {
         if (r.binding->kind != BK_RADIOITEM || !r.object || r.object->kind() != GUI_KIND_RADIOITEM
-            || r.binding->target != gr->binding->target
-            || r.binding->id != gr->binding->id || r.binding->value != value)
+            || r.binding->target != gr->binding->target || r.binding->id != gr->binding->id
+            || r.binding->value != value)
             continue;
         g->set_selection(static_cast<tcGuiRadioItem *>(r.object));
         return;
@@ -344,8 +347,7 @@ void tcControlGroup::showRecord(const Record &r)
             static_cast<tcGuiSlider *>(r.object)->set_value(map().getRaw(b.id, ch));
         break;
     case GUI_KIND_CHECKBOX:
-        static_cast<tcGuiCheckBox *>(r.object)->set_ticked(isParam ? map().getBool(b.id, ch)
-                                                                   : globals().getBool(b.id));
+        static_cast<tcGuiCheckBox *>(r.object)->set_ticked(isParam ? map().getBool(b.id, ch) : globals().getBool(b.id));
         break;
     case GUI_KIND_DISPLAY: {
         const std::string text = isParam ? map().formatLabel(b.id, ch) : globals().formatGlobal(b.id);
@@ -360,8 +362,7 @@ void tcControlGroup::showRecord(const Record &r)
     case GUI_KIND_RADIOGROUP:
         selectRadioValue(int(b.tag), isParam ? map().getRaw(b.id, ch) : globals().getInt(b.id));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -442,15 +443,9 @@ void tcControlGroup::setCheckState(int tag, bool state)
 
 void tcControlGroup::onButton(int tag) {}
 
-void tcControlGroup::onValue(int tag, int value)
-{
-    setControlValue(tag, value);
-}
+void tcControlGroup::onValue(int tag, int value) { setControlValue(tag, value); }
 
-void tcControlGroup::onCheck(int tag, int state)
-{
-    setCheckState(tag, state != 0);
-}
+void tcControlGroup::onCheck(int tag, int state) { setCheckState(tag, state != 0); }
 
 void tcControlGroup::onRadio(int tag, int item)
 {

@@ -21,8 +21,8 @@ constexpr int kTickLength = 4;
 constexpr int kLabelGap = 3;
 } // namespace
 
-tcCurveEditor::tcCurveEditor(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench,
-                             const char *levelTitle, double levelMin, double levelMax)
+tcCurveEditor::tcCurveEditor(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench, const char *levelTitle,
+                             double levelMin, double levelMax)
     : tcGuiGraphDragger(graph), m_ap(graph), m_group(group), m_bench(bench)
 {
     m_level.kind = tcGraphAxis::LINEAR;
@@ -63,25 +63,16 @@ void tcCurveEditor::recompute()
 
 // ---- axes ---------------------------------------------------------------------
 
-int tcCurveEditor::xOfFreq(double hz) const
-{
-    return m_ap ? m_ap->axis(tcGuiGraph::AXIS_BOTTOM).to_pixel(hz) : 0;
-}
+int tcCurveEditor::xOfFreq(double hz) const { return m_ap ? m_ap->axis(tcGuiGraph::AXIS_BOTTOM).to_pixel(hz) : 0; }
 
 double tcCurveEditor::freqOfX(int x) const
 {
     return m_ap ? m_ap->axis(tcGuiGraph::AXIS_BOTTOM).to_value(x) : curvemath::kGridLowHz;
 }
 
-int tcCurveEditor::yOfLevel(double db) const
-{
-    return m_level.to_pixel(db);
-}
+int tcCurveEditor::yOfLevel(double db) const { return m_level.to_pixel(db); }
 
-double tcCurveEditor::levelOfY(int y) const
-{
-    return m_level.to_value(y);
-}
+double tcCurveEditor::levelOfY(int y) const { return m_level.to_value(y); }
 
 // ---- state ----------------------------------------------------------------------
 
@@ -132,10 +123,7 @@ int tcCurveEditor::rowOf(uint16_t id, double value) const
     return int(m_bench->map().positionOf(id, m_bench->editChannel(), float(value)));
 }
 
-int tcCurveEditor::storedRow(uint16_t id) const
-{
-    return m_bench->map().getRaw(id, m_bench->editChannel());
-}
+int tcCurveEditor::storedRow(uint16_t id) const { return m_bench->map().getRaw(id, m_bench->editChannel()); }
 
 QColor tcCurveEditor::skinColor(const char *name, uint32_t fallback) const
 {
@@ -145,10 +133,7 @@ QColor tcCurveEditor::skinColor(const char *name, uint32_t fallback) const
 
 // ---- drawing --------------------------------------------------------------------
 
-void tcCurveEditor::clipToPlot(QPainter &p) const
-{
-    p.setClipRect(QRect(0, 0, m_plot_w, m_plot_h), Qt::IntersectClip);
-}
+void tcCurveEditor::clipToPlot(QPainter &p) const { p.setClipRect(QRect(0, 0, m_plot_w, m_plot_h), Qt::IntersectClip); }
 
 void tcCurveEditor::fillPoints(tcCurveData &c) const
 {

@@ -39,7 +39,7 @@ class tcCurveEditor : public tcGuiGraphDragger
 {
     Q_OBJECT
 public:
-    static constexpr int HANDLE_HALF = 4;  // handles are 9 by 9 pixels
+    static constexpr int HANDLE_HALF = 4; // handles are 9 by 9 pixels
     static constexpr uint32_t WHITE = 0xFFFFFFFFu;
     static constexpr uint32_t SUM_DEFAULT = 0xFF808080u;
 

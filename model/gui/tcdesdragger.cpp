@@ -19,8 +19,7 @@ constexpr double kReductionDbPerStep = 0.25;
 // DEES_F_KNOB, DEES_Q_KNOB, DEES_ENABLE.
 const tcDESDragger::Descriptor tcDESDragger::kDescriptor = {{5007, 5005}, {5008, 5006}, {5002, 5000}};
 
-tcDESDragger::tcDESDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench,
-                           const Descriptor &binding)
+tcDESDragger::tcDESDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench, const Descriptor &binding)
     : tcCurveEditor(graph, group, bench, "Filter Boost / Cut dB", -15.0, 15.0), m_binding(binding),
       m_colour(skinColor("DEEScolor"))
 {
@@ -56,8 +55,8 @@ void tcDESDragger::setReduction(uint8_t value)
     if (m_reduction == value)
         return;
     m_reduction = value;
-    if (m_ap && m_ap->dragger() == this && (m_ap->display() & tcGuiApGraph::SHOW_GAIN_REDUCTION)
-        && m_ap->is_visible() && m_bench)
+    if (m_ap && m_ap->dragger() == this && (m_ap->display() & tcGuiApGraph::SHOW_GAIN_REDUCTION) && m_ap->is_visible()
+        && m_bench)
         m_bench->request_update(m_ap->plot_rect());
 }
 
@@ -114,10 +113,7 @@ void tcDESDragger::draw_below_grid(QPainter &p)
     p.restore();
 }
 
-void tcDESDragger::draw_above_grid(QPainter &p)
-{
-    drawLevelAxis(p);
-}
+void tcDESDragger::draw_above_grid(QPainter &p) { drawLevelAxis(p); }
 
 void tcDESDragger::draw_top(QPainter &p)
 {

@@ -48,8 +48,16 @@ public:
     // response is 3 dB down), on the drawn curve.
     QPoint handle(int which) const;
     int picked() const { return m_pick; }
-    const tcCurveData &curve() { recompute(); return m_curve; }
-    const tcCurveData &sum() { recompute(); return m_sum; }
+    const tcCurveData &curve()
+    {
+        recompute();
+        return m_curve;
+    }
+    const tcCurveData &sum()
+    {
+        recompute();
+        return m_sum;
+    }
 
     void draw_below_grid(QPainter &p) override;
     void draw_above_grid(QPainter &p) override;
@@ -67,11 +75,11 @@ private:
 
     Descriptor m_binding;
     double m_freq = 4000.0;
-    double m_width = 0.15;  // octaves: q = 6.6666665
+    double m_width = 0.15; // octaves: q = 6.6666665
     bool m_in = false;
     uint8_t m_reduction = 255;
-    tcCurveData m_curve;  // response + CURVE_LIFT_DB
-    tcCurveData m_sum;    // response, or OUT_DB while out
+    tcCurveData m_curve; // response + CURVE_LIFT_DB
+    tcCurveData m_sum;   // response, or OUT_DB while out
     QColor m_colour;
     int m_pick = NONE;
     QPoint m_point;

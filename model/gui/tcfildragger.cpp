@@ -12,8 +12,7 @@ const tcFILDragger::Descriptor tcFILDragger::kDescriptor = {
     {{{3002, 3000}, {3004, 3002}, {3003, 3001}}},
 };
 
-tcFILDragger::tcFILDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench,
-                           const Descriptor &binding)
+tcFILDragger::tcFILDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench, const Descriptor &binding)
     : tcCurveEditor(graph, group, bench, "Filter Boost / Cut dB", -15.0, 15.0), m_binding(binding)
 {
     m_colour = {skinColor("HPFcolor"), skinColor("LPFcolor"), skinColor("NOTCHcolor")};
@@ -77,10 +76,7 @@ void tcFILDragger::draw_below_grid(QPainter &p)
     p.restore();
 }
 
-void tcFILDragger::draw_above_grid(QPainter &p)
-{
-    drawLevelAxis(p);
-}
+void tcFILDragger::draw_above_grid(QPainter &p) { drawLevelAxis(p); }
 
 void tcFILDragger::draw_top(QPainter &p)
 {

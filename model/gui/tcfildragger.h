@@ -37,8 +37,16 @@ public:
     // Handle point in plot pixels; the section picked by the last press (NONE after release).
     QPoint handle(int section) const;
     int picked() const { return m_pick; }
-    const tcCurveData &curve(int section) { recompute(); return m_curves[size_t(section)]; }
-    const tcCurveData &sum() { recompute(); return m_sum; }
+    const tcCurveData &curve(int section)
+    {
+        recompute();
+        return m_curves[size_t(section)];
+    }
+    const tcCurveData &sum()
+    {
+        recompute();
+        return m_sum;
+    }
 
     void draw_below_grid(QPainter &p) override;
     void draw_above_grid(QPainter &p) override;
@@ -61,5 +69,5 @@ private:
     std::array<QColor, SECTIONS> m_colour;
     QColor m_sumColour;
     int m_pick = NONE;
-    QPoint m_point;  // press point plus the movement since
+    QPoint m_point; // press point plus the movement since
 };

@@ -37,10 +37,7 @@ void graphAttach(tcGuiApGraph *g, tcGuiGraphDragger *editor, int blockNumber, co
     g->select_layout(blockNumber);
 }
 
-int graphView(const tcGuiApGraph *g)
-{
-    return g ? g->display() : 0;
-}
+int graphView(const tcGuiApGraph *g) { return g ? g->display() : 0; }
 
 void setGraphView(tcGuiApGraph *g, int bits)
 {

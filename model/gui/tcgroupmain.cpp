@@ -28,11 +28,19 @@ constexpr uint8_t NO_PEAK = 255;
 bool affectsFlow(uint16_t id)
 {
     switch (id) {
-    case P_STEREO: case P_PROCMODE: case P_HPF_IN: case P_NOTCH_IN: case P_LPF_IN: case P_EXP_IN:
-    case P_DEES_IN: case P_EQ_PRE_DYN: case P_PEQ_IN: case P_COMP_IN: case P_MBLIM_IN: case P_LIM_IN:
-        return true;
-    default:
-        return false;
+    case P_STEREO:
+    case P_PROCMODE:
+    case P_HPF_IN:
+    case P_NOTCH_IN:
+    case P_LPF_IN:
+    case P_EXP_IN:
+    case P_DEES_IN:
+    case P_EQ_PRE_DYN:
+    case P_PEQ_IN:
+    case P_COMP_IN:
+    case P_MBLIM_IN:
+    case P_LIM_IN: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -208,26 +216,26 @@ void tcControlGroupMain::onButton(int tag)
         break;
     }
     case CHAN_AB:
-    case CHAN_LR:
-        m_bench->selectChannel(1 - m_bench->selectedChannel());
-        break;
+    case CHAN_LR: m_bench->selectChannel(1 - m_bench->selectedChannel()); break;
     case GRAPH_INPUT:
-    case GRAPH_OUTPUT:
-        m_bench->setGraphSource(b->value, m_bench->selectedChannel());
-        break;
+    case GRAPH_OUTPUT: m_bench->setGraphSource(b->value, m_bench->selectedChannel()); break;
     case GRAPH_COMP:
     case GRAPH_MBLIM:
     case GRAPH_AGC:
-    case GRAPH_BOTH:
-        m_bench->setGraphCurve(b->value, editChannel());
-        break;
-    case FLOW_INPUT: case FLOW_FILTER: case FLOW_EXPANDER: case FLOW_DEESSER: case FLOW_PEQ_PRE:
-    case FLOW_PEQ_POST: case FLOW_COMP_PRE: case FLOW_COMP_POST: case FLOW_MBLIM_PRE:
-    case FLOW_MBLIM_POST: case FLOW_OUT: case FLOW_SYSTEM:
-        m_bench->selectBlock(b->value);
-        break;
-    default:
-        break;
+    case GRAPH_BOTH: m_bench->setGraphCurve(b->value, editChannel()); break;
+    case FLOW_INPUT:
+    case FLOW_FILTER:
+    case FLOW_EXPANDER:
+    case FLOW_DEESSER:
+    case FLOW_PEQ_PRE:
+    case FLOW_PEQ_POST:
+    case FLOW_COMP_PRE:
+    case FLOW_COMP_POST:
+    case FLOW_MBLIM_PRE:
+    case FLOW_MBLIM_POST:
+    case FLOW_OUT:
+    case FLOW_SYSTEM: m_bench->selectBlock(b->value); break;
+    default: break;
     }
 }
 
@@ -250,9 +258,7 @@ void tcControlGroupMain::onCheck(int tag, int state)
         m_bench->setGraphView(state ? (bits | bit) : (bits & ~bit));
         break;
     }
-    default:
-        tcControlGroup::onCheck(tag, state);
-        break;
+    default: tcControlGroup::onCheck(tag, state); break;
     }
 }
 

@@ -110,12 +110,8 @@ void tcControlGroupInput::onRadio(int tag, int item)
         m_bench->showGlobal(GID_AUTORATE);
         break;
     }
-    case MODE:
-        changeMode(it->value == 1);
-        break;
-    default:
-        tcControlGroup::onRadio(tag, item);
-        break;
+    case MODE: changeMode(it->value == 1); break;
+    default: tcControlGroup::onRadio(tag, item); break;
     }
 }
 
@@ -152,10 +148,7 @@ tcControlGroupFilter::tcControlGroupFilter(tcPX7Bench *bench) : tcControlGroup(b
 
 tcControlGroupFilter::~tcControlGroupFilter() = default;
 
-tcGuiGraphDragger *tcControlGroupFilter::curveEditor() const
-{
-    return m_editor.get();
-}
+tcGuiGraphDragger *tcControlGroupFilter::curveEditor() const { return m_editor.get(); }
 
 void tcControlGroupFilter::paramShown(uint16_t id)
 {
@@ -181,10 +174,7 @@ tcControlGroupDeEsser::tcControlGroupDeEsser(tcPX7Bench *bench) : tcControlGroup
 
 tcControlGroupDeEsser::~tcControlGroupDeEsser() = default;
 
-tcGuiGraphDragger *tcControlGroupDeEsser::curveEditor() const
-{
-    return m_editor.get();
-}
+tcGuiGraphDragger *tcControlGroupDeEsser::curveEditor() const { return m_editor.get(); }
 
 void tcControlGroupDeEsser::paramShown(uint16_t id)
 {
@@ -208,8 +198,7 @@ void tcControlGroupDeEsser::feedReduction(const uint8_t *values, int count)
         m_editor->setReduction(values[0]);
 }
 
-tcControlGroupParametric::tcControlGroupParametric(tcPX7Bench *bench)
-    : tcControlGroup(bench, tcGroupId::Parametric)
+tcControlGroupParametric::tcControlGroupParametric(tcPX7Bench *bench) : tcControlGroup(bench, tcGroupId::Parametric)
 {
     if (tcGuiApGraph *g = bench->graph())
         m_editor = std::make_unique<tcPEQDragger>(g, this, bench);
@@ -217,10 +206,7 @@ tcControlGroupParametric::tcControlGroupParametric(tcPX7Bench *bench)
 
 tcControlGroupParametric::~tcControlGroupParametric() = default;
 
-tcGuiGraphDragger *tcControlGroupParametric::curveEditor() const
-{
-    return m_editor.get();
-}
+tcGuiGraphDragger *tcControlGroupParametric::curveEditor() const { return m_editor.get(); }
 
 void tcControlGroupParametric::paramShown(uint16_t id)
 {
@@ -312,10 +298,7 @@ tcControlGroupDynamics::tcControlGroupDynamics(tcPX7Bench *bench, tcGroupId grou
 
 tcControlGroupDynamics::~tcControlGroupDynamics() = default;
 
-tcGuiGraphDragger *tcControlGroupDynamics::curveEditor() const
-{
-    return m_editor.get();
-}
+tcGuiGraphDragger *tcControlGroupDynamics::curveEditor() const { return m_editor.get(); }
 
 void tcControlGroupDynamics::paramShown(uint16_t id)
 {
@@ -445,10 +428,7 @@ void tcControlGroupOutput::setActive(bool on)
     updateLink();
 }
 
-void tcControlGroupOutput::updateLink()
-{
-    showObject(LIM_LINK, m_bench->stereo());
-}
+void tcControlGroupOutput::updateLink() { showObject(LIM_LINK, m_bench->stereo()); }
 
 void tcControlGroupOutput::showDelay()
 {

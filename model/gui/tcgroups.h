@@ -18,21 +18,53 @@ class tcControlGroupMain final : public tcControlGroup
     Q_OBJECT
 public:
     enum Tag : int {
-        SYS_ABOUT = 1001, SYS_MINIMIZE = 1002, SYS_EXIT = 1003,
-        STAT_ONLINE = 1004, STAT_MAP = 1005, STAT_PRESET = 1006,
-        GRAPH = 1007, METER_IN_RANGE = 1009,
-        METER_IN = 1011, METER_XD = 1013, METER_LIM = 1015, METER_OUT = 1016,
-        FLOW_INPUT = 1017, FLOW_FILTER = 1018, FLOW_EXPANDER = 1019, FLOW_DEESSER = 1020,
-        FLOW_PEQ_PRE = 1021, FLOW_PEQ_POST = 1022, FLOW_COMP_PRE = 1023, FLOW_COMP_POST = 1024,
-        FLOW_MBLIM_PRE = 1025, FLOW_MBLIM_POST = 1026, FLOW_OUT = 1028, FLOW_SYSTEM = 1030,
-        CHAN_AB = 1032, CHAN_LR = 1033,
-        GRAPH_INPUT = 1034, GRAPH_COMP = 1035, GRAPH_MBLIM = 1036, GRAPH_AGC = 1037,
-        GRAPH_BOTH = 1038, GRAPH_OUTPUT = 1039,
-        SAVE = 1040, TAKE = 1041, PRESETS = 1042, DEVICES = 1043, ONLINE = 1044,
-        BYPASS = 1045, QSAVE = 1046, COMPARE = 1047,
-        GRAPH_VIEW_AUDIO = 1048, GRAPH_VIEW_GR = 1049, GRAPH_VIEW_CNTRLS = 1050,
+        SYS_ABOUT = 1001,
+        SYS_MINIMIZE = 1002,
+        SYS_EXIT = 1003,
+        STAT_ONLINE = 1004,
+        STAT_MAP = 1005,
+        STAT_PRESET = 1006,
+        GRAPH = 1007,
+        METER_IN_RANGE = 1009,
+        METER_IN = 1011,
+        METER_XD = 1013,
+        METER_LIM = 1015,
+        METER_OUT = 1016,
+        FLOW_INPUT = 1017,
+        FLOW_FILTER = 1018,
+        FLOW_EXPANDER = 1019,
+        FLOW_DEESSER = 1020,
+        FLOW_PEQ_PRE = 1021,
+        FLOW_PEQ_POST = 1022,
+        FLOW_COMP_PRE = 1023,
+        FLOW_COMP_POST = 1024,
+        FLOW_MBLIM_PRE = 1025,
+        FLOW_MBLIM_POST = 1026,
+        FLOW_OUT = 1028,
+        FLOW_SYSTEM = 1030,
+        CHAN_AB = 1032,
+        CHAN_LR = 1033,
+        GRAPH_INPUT = 1034,
+        GRAPH_COMP = 1035,
+        GRAPH_MBLIM = 1036,
+        GRAPH_AGC = 1037,
+        GRAPH_BOTH = 1038,
+        GRAPH_OUTPUT = 1039,
+        SAVE = 1040,
+        TAKE = 1041,
+        PRESETS = 1042,
+        DEVICES = 1043,
+        ONLINE = 1044,
+        BYPASS = 1045,
+        QSAVE = 1046,
+        COMPARE = 1047,
+        GRAPH_VIEW_AUDIO = 1048,
+        GRAPH_VIEW_GR = 1049,
+        GRAPH_VIEW_CNTRLS = 1050,
         GRAPH_VIEW_OSCOPE = 1051,
-        AES_VALID = 1052, SAMPLE_44K = 1053, SAMPLE_48K = 1054,
+        AES_VALID = 1052,
+        SAMPLE_44K = 1053,
+        SAMPLE_48K = 1054,
     };
 
     explicit tcControlGroupMain(tcPX7Bench *bench);
@@ -77,12 +109,22 @@ class tcControlGroupInput final : public tcControlGroup
     Q_OBJECT
 public:
     enum Tag : int {
-        INPUT_SRC = 2002, INPUT_SRC_LINE = 2004, INPUT_SRC_AES = 2005,
-        INPUT_LINE_GAIN_KNOB = 2008, INPUT_LINE_GAIN_DSPY = 2009,
-        INPUT_AES_GAIN_KNOB = 2010, INPUT_AES_GAIN_DSPY = 2011,
-        INPUT_OFFSET_KNOB = 2012, INPUT_OFFSET_DSPY = 2013,
-        INPUT_PHASE_A = 2014, INPUT_PHASE_B = 2015,
-        SAMPLE_RATE = 2023, MODE = 2028, MODE_DUALMONO = 2029, MODE_STEREO = 2030, MONO_SRC = 2031,
+        INPUT_SRC = 2002,
+        INPUT_SRC_LINE = 2004,
+        INPUT_SRC_AES = 2005,
+        INPUT_LINE_GAIN_KNOB = 2008,
+        INPUT_LINE_GAIN_DSPY = 2009,
+        INPUT_AES_GAIN_KNOB = 2010,
+        INPUT_AES_GAIN_DSPY = 2011,
+        INPUT_OFFSET_KNOB = 2012,
+        INPUT_OFFSET_DSPY = 2013,
+        INPUT_PHASE_A = 2014,
+        INPUT_PHASE_B = 2015,
+        SAMPLE_RATE = 2023,
+        MODE = 2028,
+        MODE_DUALMONO = 2029,
+        MODE_STEREO = 2030,
+        MONO_SRC = 2031,
     };
 
     explicit tcControlGroupInput(tcPX7Bench *bench);
@@ -223,10 +265,13 @@ class tcControlGroupOutput final : public tcControlGroup
 public:
     enum Tag : int {
         LIM_LINK = 8003,
-        FM_DELAY_C_KNOB = 8031, FM_DELAY_F_KNOB = 8032, FM_DELAY_DSPY = 8033, FM_DELAY_UNPROC = 8034,
+        FM_DELAY_C_KNOB = 8031,
+        FM_DELAY_F_KNOB = 8032,
+        FM_DELAY_DSPY = 8033,
+        FM_DELAY_UNPROC = 8034,
     };
-    static constexpr int kDelayStep = 500;       // coarse step, tenths of a millisecond
-    static constexpr int kDelayMax = 100000;     // 10 s
+    static constexpr int kDelayStep = 500;   // coarse step, tenths of a millisecond
+    static constexpr int kDelayMax = 100000; // 10 s
 
     explicit tcControlGroupOutput(tcPX7Bench *bench);
 

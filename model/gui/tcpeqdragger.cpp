@@ -27,8 +27,7 @@ const tcPEQDragger::Descriptor tcPEQDragger::kDescriptor = {{
     {{6011, 6009}, {6012, 6013}, {6013, 6017}, {6029, 6005}},
 }};
 
-tcPEQDragger::tcPEQDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench,
-                           const Descriptor &binding)
+tcPEQDragger::tcPEQDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Bench *bench, const Descriptor &binding)
     : tcCurveEditor(graph, group, bench, "Filter Boost / Cut dB", -15.0, 15.0), m_binding(binding)
 {
     for (int b = 0; b < BANDS; ++b)
@@ -37,10 +36,7 @@ tcPEQDragger::tcPEQDragger(tcGuiApGraph *graph, tcControlGroup *group, tcPX7Benc
     set_plot_size(m_plot_w, m_plot_h);
 }
 
-tcPEQDragger::~tcPEQDragger()
-{
-    delete m_menu.data();
-}
+tcPEQDragger::~tcPEQDragger() { delete m_menu.data(); }
 
 // ---- values -----------------------------------------------------------------------
 
@@ -133,10 +129,7 @@ void tcPEQDragger::draw_below_grid(QPainter &p)
     p.restore();
 }
 
-void tcPEQDragger::draw_above_grid(QPainter &p)
-{
-    drawLevelAxis(p);
-}
+void tcPEQDragger::draw_above_grid(QPainter &p) { drawLevelAxis(p); }
 
 void tcPEQDragger::draw_top(QPainter &p)
 {
@@ -250,8 +243,9 @@ void tcPEQDragger::openMenu(int x, int y)
     QWidget *host = m_ap->parent_widget();
     if (!m_menu) {
         m_menu = new QMenu(host);
-        void (tcPEQDragger::*const selectors[BANDS])() = {&tcPEQDragger::slot_select_eq1, &tcPEQDragger::slot_select_eq2,
-                                                      &tcPEQDragger::slot_select_eq3, &tcPEQDragger::slot_select_eq4};
+        void (tcPEQDragger::*const selectors[BANDS])() = {
+            &tcPEQDragger::slot_select_eq1, &tcPEQDragger::slot_select_eq2, &tcPEQDragger::slot_select_eq3,
+            &tcPEQDragger::slot_select_eq4};
         for (int b = 0; b < BANDS; ++b) {
             QAction *a = m_menu->addAction(QString::fromLatin1(kBandNames[b]));
             a->setCheckable(true);

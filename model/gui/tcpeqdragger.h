@@ -50,8 +50,16 @@ public:
     QPoint marker() const;
     // The band menu while it exists (made on the first right click).
     QMenu *bandMenu() const { return m_menu; }
-    const tcCurveData &curve(int band) { recompute(); return m_curves[size_t(band)]; }
-    const tcCurveData &sum() { recompute(); return m_sum; }
+    const tcCurveData &curve(int band)
+    {
+        recompute();
+        return m_curves[size_t(band)];
+    }
+    const tcCurveData &sum()
+    {
+        recompute();
+        return m_sum;
+    }
 
     void draw_below_grid(QPainter &p) override;
     void draw_above_grid(QPainter &p) override;
@@ -89,10 +97,8 @@ private:
     void openMenu(int x, int y);
 
     Descriptor m_binding;
-    std::array<Values, BANDS> m_band = {{{50.0, 1.0, 0.0, false},
-                                         {800.0, 1.0, 0.0, false},
-                                         {2800.0, 1.0, 0.0, false},
-                                         {16000.0, 1.0, 0.0, false}}};
+    std::array<Values, BANDS> m_band = {
+        {{50.0, 1.0, 0.0, false}, {800.0, 1.0, 0.0, false}, {2800.0, 1.0, 0.0, false}, {16000.0, 1.0, 0.0, false}}};
     std::array<tcCurveData, BANDS> m_curves;
     tcCurveData m_sum;
     std::array<QColor, BANDS> m_colour;
@@ -100,6 +106,6 @@ private:
     int m_selected = 0;
     Button m_button = Button::None;
     bool m_rightMoved = false;
-    QPoint m_point;  // left: press point plus movement; right: last position
+    QPoint m_point; // left: press point plus movement; right: last position
     QPointer<QMenu> m_menu;
 };

@@ -118,15 +118,9 @@ void tcPX7Bench::layoutWindow()
 
 // ---- groups ----------------------------------------------------------------
 
-tcControlGroup *tcPX7Bench::group(tcGroupId id) const
-{
-    return m_groups[size_t(id)].get();
-}
+tcControlGroup *tcPX7Bench::group(tcGroupId id) const { return m_groups[size_t(id)].get(); }
 
-tcControlGroupMain *tcPX7Bench::mainGroup() const
-{
-    return static_cast<tcControlGroupMain *>(group(tcGroupId::Main));
-}
+tcControlGroupMain *tcPX7Bench::mainGroup() const { return static_cast<tcControlGroupMain *>(group(tcGroupId::Main)); }
 
 tcGuiApGraph *tcPX7Bench::graph() const
 {
@@ -134,10 +128,7 @@ tcGuiApGraph *tcPX7Bench::graph() const
     return m ? m->apGraph(tcControlGroupMain::GRAPH) : nullptr;
 }
 
-bool tcPX7Bench::stereo() const
-{
-    return map().getBool(PID_STEREO_ID, 0);
-}
+bool tcPX7Bench::stereo() const { return map().getBool(PID_STEREO_ID, 0); }
 
 void tcPX7Bench::refreshAllGroups()
 {
@@ -153,7 +144,7 @@ tcControlGroup *tcPX7Bench::groupForBlock(int n) const
     case 1: return group(tcGroupId::Output);
     case 2:
         return map().getInt(PID_PROCMODE_ID, m_editChannel) == 1 ? group(tcGroupId::MBLimiter)
-                                                                  : group(tcGroupId::Compressor);
+                                                                 : group(tcGroupId::Compressor);
     case 3: return group(tcGroupId::Parametric);
     case 4: return group(tcGroupId::DeEsser);
     case 5: return group(tcGroupId::Expander);
@@ -198,8 +189,8 @@ void tcPX7Bench::selectChannel(int ch)
         globals().setInt(GID_MAP_STRM, (edit ? 1 : 0) + ((old == 2 || old == 3) ? 2 : 0), ORIGIN_USER);
         if (m_loaded) {
             refreshAllGroups();
-            const bool dynamicsShown = m_visibleGroup == group(tcGroupId::Compressor)
-                || m_visibleGroup == group(tcGroupId::MBLimiter);
+            const bool dynamicsShown =
+                m_visibleGroup == group(tcGroupId::Compressor) || m_visibleGroup == group(tcGroupId::MBLimiter);
             if (dynamicsShown && map().getInt(PID_PROCMODE_ID, 0) != map().getInt(PID_PROCMODE_ID, 1))
                 selectBlock(2);
         }
@@ -243,8 +234,8 @@ void tcPX7Bench::showParam(uint16_t id)
         if (want != m_editChannel)
             selectChannel(m_selectedChannel);
     } else if (id == PID_PROCMODE_ID) {
-        const bool dynamicsShown = m_visibleGroup == group(tcGroupId::Compressor)
-            || m_visibleGroup == group(tcGroupId::MBLimiter);
+        const bool dynamicsShown =
+            m_visibleGroup == group(tcGroupId::Compressor) || m_visibleGroup == group(tcGroupId::MBLimiter);
         if (dynamicsShown && groupForBlock(2) != m_visibleGroup)
             selectBlock(2);
     }
@@ -282,8 +273,7 @@ void tcPX7Bench::setGraphSource(int source, int ch)
 {
     m_graphSource = source ? 1 : 0;
     m_graphChannel = ch ? 1 : 0;
-    globals().setInt(GID_MAP_STRM, m_graphSource ? (m_graphChannel ? 3 : 2) : (m_graphChannel ? 1 : 0),
-                     ORIGIN_USER);
+    globals().setInt(GID_MAP_STRM, m_graphSource ? (m_graphChannel ? 3 : 2) : (m_graphChannel ? 1 : 0), ORIGIN_USER);
     gfx::graphChannel(graph(), m_graphChannel, stereo());
     if (m_loaded)
         mainGroup()->updateGraphButtons();
@@ -308,10 +298,7 @@ void tcPX7Bench::setGraphView(int bits)
         m_visibleGroup->attachGraph(graph());
 }
 
-int tcPX7Bench::graphView() const
-{
-    return gfx::graphView(graph());
-}
+int tcPX7Bench::graphView() const { return gfx::graphView(graph()); }
 
 // ---- meters --------------------------------------------------------------------
 

@@ -7,10 +7,7 @@
 
 namespace {
 
-QString str(const std::string &s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
+QString str(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 bool differs(const tcParamMap &a, const tcParamMap &b, uint16_t id, uint16_t ch)
 {
@@ -22,10 +19,7 @@ bool differs(const tcParamMap &a, const tcParamMap &b, uint16_t id, uint16_t ch)
     }
 }
 
-QString hex8(uint32_t v)
-{
-    return QString::asprintf("%08X", v);
-}
+QString hex8(uint32_t v) { return QString::asprintf("%08X", v); }
 
 } // namespace
 
@@ -34,17 +28,22 @@ std::vector<tcPresetDiffRow> presetDiffRows(const tcPresetSide &a, const tcPrese
     std::vector<tcPresetDiffRow> rows;
     const QString na = a.record.displayName(), nb = b.record.displayName();
     rows.push_back({QStringLiteral("Name"), {}, na, nb, na != nb});
-    rows.push_back({QStringLiteral("Num Parameters"), {}, QString::number(a.record.settingsCount),
-                    QString::number(b.record.settingsCount), a.record.settingsCount != b.record.settingsCount});
-    rows.push_back({QStringLiteral("CRC"), {}, hex8(a.record.settingsCrc), hex8(b.record.settingsCrc),
+    rows.push_back({QStringLiteral("Num Parameters"),
+                    {},
+                    QString::number(a.record.settingsCount),
+                    QString::number(b.record.settingsCount),
+                    a.record.settingsCount != b.record.settingsCount});
+    rows.push_back({QStringLiteral("CRC"),
+                    {},
+                    hex8(a.record.settingsCrc),
+                    hex8(b.record.settingsCrc),
                     a.record.settingsCrc != b.record.settingsCrc});
     if (!a.map || !b.map)
         return rows;
     for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
         const bool single = tcParamMap::isChannelIndependent(id);
         for (uint16_t ch = 0; ch < (single ? 1 : 2); ++ch) {
-            rows.push_back({str(a.map->getName(id, ch)),
-                            single ? QStringLiteral("-") : QString::number(ch + 1),
+            rows.push_back({str(a.map->getName(id, ch)), single ? QStringLiteral("-") : QString::number(ch + 1),
                             str(a.map->formatLabel(id, ch)), str(b.map->formatLabel(id, ch)),
                             differs(*a.map, *b.map, id, ch)});
         }
@@ -58,8 +57,8 @@ std::vector<tcPresetViewLine> presetViewLines(const tcParamMap &map)
     const bool stereo = map.getBool(PID_STEREO, 0);
     for (uint16_t id = tcParamMap::firstId(); id != PID_END; id = tcParamMap::nextId(id)) {
         const bool one = stereo || tcParamMap::isChannelIndependent(id);
-        lines.push_back({str(map.getName(id, 0)), str(map.formatLabel(id, 0)),
-                         one ? QString() : str(map.formatLabel(id, 1))});
+        lines.push_back(
+            {str(map.getName(id, 0)), str(map.formatLabel(id, 0)), one ? QString() : str(map.formatLabel(id, 1))});
     }
     return lines;
 }

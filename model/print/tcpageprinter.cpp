@@ -23,10 +23,7 @@ tcPagePrinter::Chooser tcPagePrinter::setChooser(Chooser c)
     return old;
 }
 
-tcPagePrinter::tcPagePrinter() : m_font(QStringLiteral("Lucida Console"), 8)
-{
-    m_font.setStyleHint(QFont::TypeWriter);
-}
+tcPagePrinter::tcPagePrinter() : m_font(QStringLiteral("Lucida Console"), 8) { m_font.setStyleHint(QFont::TypeWriter); }
 
 tcPagePrinter::~tcPagePrinter()
 {
@@ -90,10 +87,7 @@ void tcPagePrinter::pageHeader()
     m_headers.append(m_subtitle + QLatin1Char('|') + m_title + QLatin1Char('|') + page);
 }
 
-void tcPagePrinter::printLine(const QString &text)
-{
-    printLine(text, QColor::fromRgba(kText));
-}
+void tcPagePrinter::printLine(const QString &text) { printLine(text, QColor::fromRgba(kText)); }
 
 void tcPagePrinter::printLine(const QString &text, QColor colour)
 {

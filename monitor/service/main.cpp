@@ -29,8 +29,14 @@ void printCheck(const tcMonitorConfig &c, const QString &workdir)
     const auto limits = [](const tcAlarmLimits &l) {
         return QStringLiteral("silence < %1 dBFS for %2 s, overload > %3 dBFS for %4 s, link down %5 s, "
                               "input unlocked %6 s, preset mismatch %7 s, clear after %8 s")
-            .arg(l.silenceDbfs).arg(l.silenceSeconds).arg(l.overloadDbfs).arg(l.overloadSeconds)
-            .arg(l.linkDownSeconds).arg(l.inputUnlockedSeconds).arg(l.presetMismatchSeconds).arg(l.clearSeconds);
+            .arg(l.silenceDbfs)
+            .arg(l.silenceSeconds)
+            .arg(l.overloadDbfs)
+            .arg(l.overloadSeconds)
+            .arg(l.linkDownSeconds)
+            .arg(l.inputUnlockedSeconds)
+            .arg(l.presetMismatchSeconds)
+            .arg(l.clearSeconds);
     };
     std::printf("alarms: %s\n", qPrintable(limits(c.alarms)));
     const QDir dir(workdir);
@@ -89,14 +95,21 @@ int main(int argc, char **argv)
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption workdir("workdir", "Working folder with maps/ (default: the current folder).", "dir", ".");
-    const QCommandLineOption config("config", "Configuration file (default: rn38-monitor.toml in the working folder, "
-                                              "if present).", "file");
+    const QCommandLineOption config("config",
+                                    "Configuration file (default: rn38-monitor.toml in the working folder, "
+                                    "if present).",
+                                    "file");
     const QCommandLineOption check("check-config", "Validate the configuration, print what would be watched, exit.");
-    const QCommandLineOption listen("listen", "HTTP address and port (default from [http] listen, else "
-                                              "127.0.0.1:9538). Outside loopback a token file is required.", "addr:port");
-    const QCommandLineOption controlPort("control-port", "The processors' control port (default 55889).", "port", "55889");
-    const QCommandLineOption meterPort("meter-port", "UDP port for the meters (default: first free of 60001..60010; "
-                                                     "0 any).", "port", "-1");
+    const QCommandLineOption listen("listen",
+                                    "HTTP address and port (default from [http] listen, else "
+                                    "127.0.0.1:9538). Outside loopback a token file is required.",
+                                    "addr:port");
+    const QCommandLineOption controlPort("control-port", "The processors' control port (default 55889).", "port",
+                                         "55889");
+    const QCommandLineOption meterPort("meter-port",
+                                       "UDP port for the meters (default: first free of 60001..60010; "
+                                       "0 any).",
+                                       "port", "-1");
     p.addOptions({workdir, config, check, listen, controlPort, meterPort});
     p.process(app);
     QNetworkProxyFactory::setUseSystemConfiguration(false);

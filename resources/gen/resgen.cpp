@@ -71,8 +71,7 @@ QImage splash()
     // A faint spectrum along the bottom.
     for (int i = 0; i < 52; ++i) {
         const double x = 10 + i * 7.8;
-        const double h = 18 + 44 * std::exp(-std::pow((i - 14) / 9.0, 2)) +
-                         26 * std::exp(-std::pow((i - 34) / 6.0, 2));
+        const double h = 18 + 44 * std::exp(-std::pow((i - 14) / 9.0, 2)) + 26 * std::exp(-std::pow((i - 34) / 6.0, 2));
         QLinearGradient bar(0, 236 - h, 0, 236);
         bar.setColorAt(0, QColor(0, 128, 255, 150));
         bar.setColorAt(1, QColor(0, 60, 120, 40));
@@ -186,8 +185,7 @@ bool save(const QImage &img, const QString &dir, const char *name, const char *f
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: resgen OUTPUT_FOLDER\n");
@@ -195,13 +193,12 @@ int main(int argc, char **argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    bool ok = save(icon(), out, "tavrel_vee.png", "PNG") && save(splash(), out, "splash.bmp", "BMP") &&
-              save(folder(false, None), out, "folder.bmp", "BMP") &&
-              save(folder(true, None), out, "ofolder.bmp", "BMP") &&
-              save(folder(false, Shield), out, "pfolder.bmp", "BMP") &&
-              save(folder(true, Shield), out, "opfolder.bmp", "BMP") &&
-              save(doc(None), out, "doc.bmp", "BMP") && save(doc(Shield), out, "pdoc.bmp", "BMP") &&
-              save(doc(Lock), out, "updoc.bmp", "BMP") && save(doc(Lock), out, "ldoc.bmp", "BMP") &&
-              save(doc(ShieldLock), out, "pldoc.bmp", "BMP");
+    bool ok = save(icon(), out, "tavrel_vee.png", "PNG") && save(splash(), out, "splash.bmp", "BMP")
+              && save(folder(false, None), out, "folder.bmp", "BMP")
+              && save(folder(true, None), out, "ofolder.bmp", "BMP")
+              && save(folder(false, Shield), out, "pfolder.bmp", "BMP")
+              && save(folder(true, Shield), out, "opfolder.bmp", "BMP") && save(doc(None), out, "doc.bmp", "BMP")
+              && save(doc(Shield), out, "pdoc.bmp", "BMP") && save(doc(Lock), out, "updoc.bmp", "BMP")
+              && save(doc(Lock), out, "ldoc.bmp", "BMP") && save(doc(ShieldLock), out, "pldoc.bmp", "BMP");
     return ok ? 0 : 1;
 }

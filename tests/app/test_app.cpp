@@ -86,7 +86,8 @@ bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
 
 // A working folder with the default skin (as a folder), a device "DEMO" at
 // 127.0.0.1 and the given settings.
-struct WorkDir {
+struct WorkDir
+{
     QTemporaryDir dir;
 
     WorkDir(quint16 port, bool online, bool forceconnect = false)
@@ -94,7 +95,8 @@ struct WorkDir {
         QDir d(dir.path());
         d.mkpath(QStringLiteral("maps"));
         d.mkpath(QStringLiteral("skins"));
-        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"), d.filePath(QStringLiteral("skins/default")));
+        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"),
+                            d.filePath(QStringLiteral("skins/default")));
         {
             tcIniFile dev(d.filePath(QStringLiteral("maps/DEMO.cfg")));
             dev.setText(QStringLiteral("Device"), QStringLiteral("IPAddr"), QStringLiteral("127.0.0.1"));
@@ -124,7 +126,8 @@ QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
 }
 
 // Answers the next modal dialog of type T with `answer`.
-template <typename T> void answerNextDialog(std::function<void(T *)> answer)
+template <typename T>
+void answerNextDialog(std::function<void(T *)> answer)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
@@ -139,7 +142,8 @@ template <typename T> void answerNextDialog(std::function<void(T *)> answer)
 }
 
 // Answers every message box with OK and keeps "title|text" of each.
-struct MessageLog {
+struct MessageLog
+{
     QStringList seen;
     rn38::MessageHook previous;
     MessageLog()
@@ -152,7 +156,8 @@ struct MessageLog {
     ~MessageLog() { rn38::setMessageHook(previous); }
 };
 
-class App : public ::testing::Test {
+class App : public ::testing::Test
+{
 protected:
     void start(QStringList simArgs, bool online, bool forceconnect = false,
                std::optional<rn38::LinkPolicy> policy = std::nullopt)
@@ -187,16 +192,18 @@ protected:
     // True once `texts` appeared in this order among the recorded ones.
     bool waitSequence(const QStringList &texts, int ms = kWaitMs)
     {
-        return waitFor([&] {
-            qsizetype from = 0;
-            for (const QString &t : texts) {
-                from = seen.indexOf(t, from);
-                if (from < 0)
-                    return false;
-                ++from;
-            }
-            return true;
-        }, ms);
+        return waitFor(
+            [&] {
+                qsizetype from = 0;
+                for (const QString &t : texts) {
+                    from = seen.indexOf(t, from);
+                    if (from < 0)
+                        return false;
+                    ++from;
+                }
+                return true;
+            },
+            ms);
     }
 
     QStringList seen;
@@ -278,8 +285,7 @@ TEST_F(App, RefusedLoginAnsweredWithThePasswordGoesOnlineAndRemembers)
     answerNextDialog<tcPswdEntryDlg>([&reason](tcPswdEntryDlg *dlg) {
         reason = dlg->reason();
         QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("studio"));
-        QTest::mouseClick(dlg->findChild<QCheckBox *>(QStringLiteral("remember")), Qt::LeftButton, {},
-                          QPoint(5, 5));
+        QTest::mouseClick(dlg->findChild<QCheckBox *>(QStringLiteral("remember")), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
     });
     ASSERT_TRUE(waitStatus("Online"));
@@ -395,8 +401,9 @@ TEST_F(App, KnobDragReachesTheProcessorOnBothChannelsUnderStereo)
     QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
     for (int i = 1; i <= 3; ++i) {
         QTRY_VERIFY(!window->move_throttle().isActive());
-        QMouseEvent move(QEvent::MouseMove, QPointF(c.x(), c.y() - 6 * i), window->mapToGlobal(QPointF(c.x(), c.y() - 6 * i)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.x(), c.y() - 6 * i),
+                         window->mapToGlobal(QPointF(c.x(), c.y() - 6 * i)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &move);
     }
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(c.x(), c.y() - 18));
@@ -447,7 +454,8 @@ TEST_F(App, MeterTicksNeverRepaintTheWholeWindow)
     // Let the first full paint and the status changes settle.
     QTest::qWait(300);
 
-    struct PaintSpy : QObject {
+    struct PaintSpy : QObject
+    {
         QRect window;
         int paints = 0;
         int whole = 0;
@@ -505,11 +513,29 @@ TEST(AppMenu, PanelLoaderEntryOnlyWhenTheToolIsThere)
             if (a->text() == QLatin1String("Hardware"))
                 for (QAction *e : a->menu()->actions())
                     hardware << (e->isSeparator() ? QStringLiteral("-") : e->text());
-        const QStringList expected = present
-            ? QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
-                          "Version...", "-", "Update...", "Update Front Panel GUI...", "-", "Assign IP Address..."}
-            : QStringList{"Devices...", "-", "On-Line Mode...", "Login Password...", "Front Panel Password...", "-",
-                          "Version...", "-", "Update...", "-", "Assign IP Address..."};
+        const QStringList expected = present ? QStringList{"Devices...",
+                                                           "-",
+                                                           "On-Line Mode...",
+                                                           "Login Password...",
+                                                           "Front Panel Password...",
+                                                           "-",
+                                                           "Version...",
+                                                           "-",
+                                                           "Update...",
+                                                           "Update Front Panel GUI...",
+                                                           "-",
+                                                           "Assign IP Address..."}
+                                             : QStringList{"Devices...",
+                                                           "-",
+                                                           "On-Line Mode...",
+                                                           "Login Password...",
+                                                           "Front Panel Password...",
+                                                           "-",
+                                                           "Version...",
+                                                           "-",
+                                                           "Update...",
+                                                           "-",
+                                                           "Assign IP Address..."};
         EXPECT_EQ(hardware, expected);
         window.close();
     }
@@ -534,8 +560,8 @@ TEST(AppMenu, FrontPanelPasswordFromTheMenuAndTheSystemPage)
     EXPECT_FALSE(button->update_rect().intersects(login->update_rect()));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, button));
     waitFor([&] { return log.seen.size() >= 2; }, 2000);
-    EXPECT_EQ(log.seen, (QStringList{"Front Panel Password|You must be online.",
-                                     "Front Panel Password|You must be online."}));
+    EXPECT_EQ(log.seen,
+              (QStringList{"Front Panel Password|You must be online.", "Front Panel Password|You must be online."}));
     window.close();
 }
 
@@ -823,7 +849,8 @@ TEST(AppStart, AutoloadPackagesAreInstalledOrReportedAndAlwaysRemoved)
     }
     tcFavorites builder(d.filePath(QStringLiteral("presets/favorites")), nullptr);
     ASSERT_EQ(builder.buildPackage(d.filePath(QStringLiteral("presets/autoload/rock.pkg")),
-                                   d.filePath(QStringLiteral("src/rock"))), 0);
+                                   d.filePath(QStringLiteral("src/rock"))),
+              0);
     {
         QFile f(d.filePath(QStringLiteral("presets/autoload/broken.pkg")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -831,8 +858,8 @@ TEST(AppStart, AutoloadPackagesAreInstalledOrReportedAndAlwaysRemoved)
     }
     MessageLog log;
     PX7Widget window(dir.path());
-    ASSERT_TRUE(waitFor([&] { return QDir(d.filePath(QStringLiteral("presets/autoload")))
-                                         .entryList(QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return QDir(d.filePath(QStringLiteral("presets/autoload"))).entryList(QDir::Files).isEmpty(); }));
     EXPECT_TRUE(QFile::exists(d.filePath(QStringLiteral("presets/favorites/rock/loud.rn38"))));
     EXPECT_EQ(log.seen.count(QStringLiteral("Error|Unable to install preset package")), 1)
         << log.seen.join(',').toStdString();
@@ -852,7 +879,8 @@ TEST(AppStart, ReadOnlySettingsAreLeftAloneAndReported)
     MessageLog log;
     PX7Widget window(dir.path());
     ASSERT_TRUE(waitFor([&] { return log.seen.size() >= 2; })) << log.seen.join(',').toStdString();
-    EXPECT_TRUE(log.seen[0].startsWith(QStringLiteral("Settings|Some settings were left out:\nPX7QT.ini: element \":bad\"")))
+    EXPECT_TRUE(
+        log.seen[0].startsWith(QStringLiteral("Settings|Some settings were left out:\nPX7QT.ini: element \":bad\"")))
         << log.seen[0].toStdString();
     EXPECT_TRUE(log.seen[1].startsWith(QStringLiteral("Settings|The settings cannot be saved:\n")))
         << log.seen[1].toStdString();
@@ -920,7 +948,7 @@ TEST_F(App, ASilentProcessorGreysTheMetersThenIsDroppedAndRetried)
     EXPECT_FALSE(window->metersStale());
 
     recordStatus();
-    window->slot_ping_timer();  // the third message: the simulator hangs
+    window->slot_ping_timer(); // the third message: the simulator hangs
     ASSERT_TRUE(waitFor([&] { return window->metersStale(); }, 3000));
     EXPECT_EQ(window->statusText(), QStringLiteral("Online"));
     const QImage stale = window->grab().toImage();
@@ -936,10 +964,12 @@ TEST_F(App, ASilentProcessorGreysTheMetersThenIsDroppedAndRetried)
     packet[17] = meterStreamOf(window->meters());
     std::fill(packet.begin() + 18, packet.end(), uint8_t(0xE0));
     const uint16_t port = meterPortOf(window->meters());
-    ASSERT_TRUE(waitFor([&] {
-        sendLoopback(port, packet.data(), packet.size());
-        return !window->metersStale();
-    }, 3000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sendLoopback(port, packet.data(), packet.size());
+            return !window->metersStale();
+        },
+        3000));
     EXPECT_EQ(window->statusText(), QStringLiteral("Online"));
 
     // Nothing more: the link is lost, shown, and opened again; the hung processor
@@ -954,9 +984,10 @@ TEST_F(App, ASilentProcessorGreysTheMetersThenIsDroppedAndRetried)
 // question, whose default keeps the processor's values.
 TEST_F(App, OfflineEditsAreAskedAboutOnceAndKeepTheProcessorValuesByDefault)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
-        bool send;  // click "Send to Processor"; else press Return (the default)
+        bool send; // click "Send to Processor"; else press Return (the default)
     };
     for (const Case c : {Case{"default keeps the processor's", false}, Case{"send", true}}) {
         SCOPED_TRACE(c.name);
@@ -972,8 +1003,9 @@ TEST_F(App, OfflineEditsAreAskedAboutOnceAndKeepTheProcessorValuesByDefault)
         QTest::mousePress(window.get(), Qt::LeftButton, {}, p);
         for (int i = 1; i <= 3; ++i) {
             QTRY_VERIFY(!window->move_throttle().isActive());
-            QMouseEvent move(QEvent::MouseMove, QPointF(p.x(), p.y() - 6 * i), window->mapToGlobal(QPointF(p.x(), p.y() - 6 * i)),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(p.x(), p.y() - 6 * i),
+                             window->mapToGlobal(QPointF(p.x(), p.y() - 6 * i)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QCoreApplication::sendEvent(window.get(), &move);
         }
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(p.x(), p.y() - 18));

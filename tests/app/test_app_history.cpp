@@ -61,7 +61,8 @@ std::vector<int32_t> allParams(const tcParamMap &m)
     return out;
 }
 
-class History : public ::testing::Test {
+class History : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -69,7 +70,8 @@ protected:
         ASSERT_NE(sim->port(), 0);
         QDir d(dir.path());
         d.mkpath(QStringLiteral("maps"));
-        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"), d.filePath(QStringLiteral("skins/default")));
+        testfiles::copyTree(QStringLiteral(RN38_SOURCE_DIR "/skins/default"),
+                            d.filePath(QStringLiteral("skins/default")));
         {
             tcIniFile dev(d.filePath(QStringLiteral("maps/DEMO.cfg")));
             dev.setText(QStringLiteral("Device"), QStringLiteral("IPAddr"), QStringLiteral("127.0.0.1"));
@@ -90,7 +92,7 @@ protected:
         t.processorQuietMs = 250;
         t.takeQuietMs = 300;
         t.syncQuietMs = 300;
-        t.takeGiveUpMs = 12000;  // a loaded machine may answer a take slowly
+        t.takeGiveUpMs = 12000; // a loaded machine may answer a take slowly
         window->history()->setTiming(t);
         ASSERT_TRUE(waitFor([&] { return window->isOnline() && window->presetTable().row(1).used != 0; }));
         // The state sent after the log-in is in and over.
@@ -118,7 +120,8 @@ protected:
         for (int i = 1; i <= 3; ++i) {
             QTRY_VERIFY(!window->move_throttle().isActive());
             const QPointF at(c.x(), c.y() - 6 * i);
-            QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
             QCoreApplication::sendEvent(window.get(), &move);
             // Slower than the idle time: only the held button keeps it one step.
             QTest::qWait(300);
@@ -188,7 +191,7 @@ TEST_F(History, DragAndTakeUndoAndRedoReachTheProcessorAndTheJournal)
     ASSERT_EQ(takes.size(), 1u);
     EXPECT_EQ(takes[0]["preset"].toInt(), 2);
     EXPECT_GT(takes[0]["changed"].toInt(), 1);
-    EXPECT_EQ(journal(QStringLiteral("param")).size(), channels);  // the take wrote no parameter entries
+    EXPECT_EQ(journal(QStringLiteral("param")).size(), channels); // the take wrote no parameter entries
 
     // The menu shows both commands with their shortcuts.
     auto *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
@@ -270,7 +273,7 @@ TEST_F(History, ProcessorChangeMeanwhileEndsTheUndoForThatValue)
     int fromCtl = 0, seen = 0;
     for (const QJsonObject &o : journal(QStringLiteral("param"))) {
         if (o["channel"].toString() != QStringLiteral("A"))
-            continue;  // under Stereo the panel shows channel B follow
+            continue; // under Stereo the panel shows channel B follow
         fromCtl += o["origin"].toString() == QStringLiteral("ctl");
         if (o["origin"].toString() == QStringLiteral("processor")) {
             ++seen;
@@ -340,7 +343,8 @@ namespace {
 
 // The history on its own maps, no link: steps, their limit, the change of processor and
 // what never enters it.
-class HistoryUnit : public ::testing::Test {
+class HistoryUnit : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -386,7 +390,7 @@ TEST_F(HistoryUnit, AnotherProcessorClearsTheHistoryTheSameOneKeepsIt)
     change(8003, params.getRaw(8003, 0) + 3);
     ASSERT_TRUE(history->canUndo());
     history->setLink(false, QStringLiteral("Air"));
-    EXPECT_FALSE(history->canUndo());  // nothing is sent while off line
+    EXPECT_FALSE(history->canUndo()); // nothing is sent while off line
     history->setLink(true, QStringLiteral("Air"));
     EXPECT_TRUE(history->canUndo());
     history->setLink(false, QStringLiteral("Air"));
@@ -400,7 +404,8 @@ TEST_F(HistoryUnit, SecretsAreJournalledWithoutValuesAndNeverUndone)
     globals.setInt(GID_UCRC, 0x1234ABCD, ORIGIN_USER);
     globals.setBool(GID_BYPASS_A, true, ORIGIN_USER);
     history->flush();
-    const auto entries = rn38::readJournal(dir.path(), {QStringLiteral("Air"), {}, {}, QStringLiteral("global")}).entries;
+    const auto entries =
+        rn38::readJournal(dir.path(), {QStringLiteral("Air"), {}, {}, QStringLiteral("global")}).entries;
     ASSERT_EQ(entries.size(), 2u);
     for (const QJsonObject &o : entries) {
         const QByteArray text = QJsonDocument(o).toJson();

@@ -27,10 +27,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done)
-{
-    return QTest::qWaitFor(done, 8000);
-}
+bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 8000); }
 
 using testfiles::copyTree;
 
@@ -69,9 +66,7 @@ struct Window : ::testing::Test
     }
     bool online()
     {
-        return waitFor([&] {
-            return window->isOnline() && window->presetTable().row(131).isOccupied();
-        });
+        return waitFor([&] { return window->isOnline() && window->presetTable().row(131).isOccupied(); });
     }
     void TearDown() override
     {
@@ -158,7 +153,8 @@ TEST_F(Window, SaveNeedsTheLinkAndStoresTheLiveSettingsInTheProposedSlot)
     window->slot_preset_save();
     presetdlg::setExecHook(prev);
     EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Save preset/Preset %1 \"Mine\" is in use.\n"
-                                                      "Do you want to overwrite it?").arg(free + 1)});
+                                                      "Do you want to overwrite it?")
+                                           .arg(free + 1)});
     QTest::qWait(200);
     EXPECT_EQ(window->presetTable().row(free).nameString(), "Mine");
     EXPECT_EQ(window->globalMap().getInt(GID_ACT_PRST), 0) << "nothing saved, nothing made active";
@@ -184,7 +180,8 @@ TEST_F(Window, DifferenceWithCurrentSettingsMatchesOrMarksTheChangedRow)
         return window->globalMap().getInt(GID_ACT_PRST) == active && crc == table.row(active).settingsCrc;
     }));
     window->slot_diff_current();
-    EXPECT_EQ(boxes.shown.last(), "Difference with current settings/The current settings match the active RN38 preset.");
+    EXPECT_EQ(boxes.shown.last(),
+              "Difference with current settings/The current settings match the active RN38 preset.");
 
     // Only an input value differs: with INFOLLOW off the settings still match.
     window->globalMap().setBool(GID_INFOLLOW, false, ORIGIN_PROCESSOR);
@@ -193,7 +190,8 @@ TEST_F(Window, DifferenceWithCurrentSettingsMatchesOrMarksTheChangedRow)
     in.setRaw(2002, 0, gain < in.getRawMax(2002, 0) ? gain + 1 : gain - 1, ORIGIN_USER);
     boxes.shown.clear();
     window->slot_diff_current();
-    EXPECT_EQ(boxes.shown, QStringList{"Difference with current settings/The current settings match the active RN38 preset."});
+    EXPECT_EQ(boxes.shown,
+              QStringList{"Difference with current settings/The current settings match the active RN38 preset."});
 
     in.setRaw(2002, 0, gain, ORIGIN_USER);
 

@@ -27,7 +27,10 @@ public:
     explicit SimProcess(QStringList args, bool addServerArgs = true)
     {
         if (addServerArgs)
-            args << "--address" << "127.0.0.1" << "--port" << "0";
+            args << "--address"
+                 << "127.0.0.1"
+                 << "--port"
+                 << "0";
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
@@ -85,7 +88,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         std::string line;
         while (m_out >= 0 && std::chrono::steady_clock::now() < end) {
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            const int left = int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             if (!readLine(line, std::max(left, 1)) && m_eof)
                 break;
         }
@@ -109,7 +113,8 @@ private:
             }
             if (m_eof)
                 return false;
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            const int left = int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             if (left <= 0)
                 return false;
             pollfd p{m_out, POLLIN, 0};

@@ -27,9 +27,11 @@ public:
         const QByteArray where = QFile::encodeName(path);
         const QByteArray options = "size=" + QByteArray::number(kib) + "k";
         if (::unshare(CLONE_NEWNS) != 0)
-            m_why = QStringLiteral("no private mount namespace (unshare: %1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_why = QStringLiteral("no private mount namespace (unshare: %1)")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
         else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            m_why = QStringLiteral("mounts cannot be made private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_why =
+                QStringLiteral("mounts cannot be made private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         else if (::mount("rn38test", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
             m_why = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         else
@@ -55,7 +57,7 @@ public:
         if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         const QByteArray block(4096, 'F');
-        for (int i = 0; i < 1 << 20; ++i)  // bounded; a 1 MB disk fills after 256 blocks
+        for (int i = 0; i < 1 << 20; ++i) // bounded; a 1 MB disk fills after 256 blocks
             if (f.write(block) != block.size())
                 break;
         const qint64 size = f.size();

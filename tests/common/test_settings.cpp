@@ -43,14 +43,13 @@ TEST_F(SettingsFile, WritesSectionsAndKeysSortedByCharacterCode)
         ini.setText("OPTIONS", "CONTROL", "0");
         ASSERT_TRUE(ini.save());
     }
-    const QByteArray expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<INI>\n"
-        "<DEVICE\n    forceconnect=\"0\"\n    name=\"????????\"\n/>\n"
-        "<OPTIONS\n    CONTROL=\"0\"\n    ONLINE=\"1\"\n/>\n"
-        "<OPTIONSX\n    a=\"x\"\n/>\n"
-        "<SKIN\n    name=\"default\"\n/>\n"
-        "</INI>\n";
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                "<INI>\n"
+                                "<DEVICE\n    forceconnect=\"0\"\n    name=\"????????\"\n/>\n"
+                                "<OPTIONS\n    CONTROL=\"0\"\n    ONLINE=\"1\"\n/>\n"
+                                "<OPTIONSX\n    a=\"x\"\n/>\n"
+                                "<SKIN\n    name=\"default\"\n/>\n"
+                                "</INI>\n";
     EXPECT_EQ(readAll(path()), expected);
 }
 
@@ -68,9 +67,19 @@ TEST_F(SettingsFile, ReadsTheWrittenShapeAndWritesItBackByteForByte)
 TEST_F(SettingsFile, AwkwardValuesSurviveASaveAndReload)
 {
     const QString values[] = {
-        "say \"hi\"", "a & b", "<tag>", "&amp; stays literal", "\"&<>\"",
-        "tab\there", "two\nlines", "cr\rlf\r\n", "  spaces  ", "",
-        QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), "semi;colon;list",
+        "say \"hi\"",
+        "a & b",
+        "<tag>",
+        "&amp; stays literal",
+        "\"&<>\"",
+        "tab\there",
+        "two\nlines",
+        "cr\rlf\r\n",
+        "  spaces  ",
+        "",
+        QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                          "e \xe2\x82\xac"),
+        "semi;colon;list",
     };
     {
         tcIniFile ini(path());
@@ -120,7 +129,12 @@ TEST_F(SettingsFile, GetTextCutsDefaultAndValueToTheBuffer)
 
 TEST_F(SettingsFile, GetIntReadsLeadingDecimalOnly)
 {
-    struct Case { const char *stored; int def; int expected; };
+    struct Case
+    {
+        const char *stored;
+        int def;
+        int expected;
+    };
     const Case cases[] = {
         {"abc", 5, 0},
         {"42", 0, 42},
@@ -236,8 +250,8 @@ TEST_F(SettingsFile, NamesThatCannotBeWrittenBackAreSkippedAndReported)
     tcIniFile ini(path("set.ini"));
     ini.setText("DEVICE", "name", "KEEP");
     const std::pair<const char *, const char *> bad[] = {
-        {"", "k"}, {"S", ""}, {":S", "k"}, {"RN38", "k"}, {"two words", "k"}, {"S", "k y"},
-        {"S", "a=\"1\" b"}, {"1ST", "k"}, {"S/", "k"}, {"S", "<k>"},
+        {"", "k"},    {"S", ""},          {":S", "k"},  {"RN38", "k"}, {"two words", "k"},
+        {"S", "k y"}, {"S", "a=\"1\" b"}, {"1ST", "k"}, {"S/", "k"},   {"S", "<k>"},
     };
     for (const auto &[section, key] : bad)
         ini.setText(section, key, "v");
@@ -245,8 +259,8 @@ TEST_F(SettingsFile, NamesThatCannotBeWrittenBackAreSkippedAndReported)
     EXPECT_FALSE(ini.problems().isEmpty());
     tcIniFile back(path("set.ini"));
     EXPECT_EQ(back.getString("DEVICE", "name"), "KEEP");
-    EXPECT_EQ(back.serialize().toStdString(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<INI>\n<DEVICE\n    name=\"KEEP\"\n/>\n</INI>\n");
+    EXPECT_EQ(back.serialize().toStdString(), "<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                                              "standalone=\"yes\"?>\n<INI>\n<DEVICE\n    name=\"KEEP\"\n/>\n</INI>\n");
 }
 
 // A settings file above the size limit is not read: defaults apply and the reason is
@@ -317,7 +331,8 @@ TEST_F(SettingsFile, SaveWritesOnlyWhenSomethingChanged)
 TEST_F(SettingsFile, DestructionSavesPendingChanges)
 {
     // A device file may carry any device name, so the path need not be ASCII.
-    const QString file = path(QString::fromUtf8("Ger\xc3\xa4t \xe2\x84\x96" "1.cfg"));
+    const QString file = path(QString::fromUtf8("Ger\xc3\xa4t \xe2\x84\x96"
+                                                "1.cfg"));
     {
         tcIniFile ini(file);
         ini.setText("SKIN", "name", "dark");
@@ -354,7 +369,8 @@ TEST_F(SettingsFile, FullDiskDuringSaveLeavesTheOldFileIntact)
         ini.setText("FILL", QString("k%1").arg(i), QString(40, QChar('x')));
 
     // A file size limit makes every write past 64 bytes fail as a full disk would.
-    struct rlimit old {};
+    struct rlimit old
+    {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;

@@ -77,7 +77,7 @@ protected:
         CtlRun r;
         if (!p.waitForStarted(10000))
             return r;
-        p.closeWriteChannel();  // stdin is no terminal: never a prompt
+        p.closeWriteChannel(); // stdin is no terminal: never a prompt
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished(5000);
@@ -119,10 +119,10 @@ TEST_F(CtlTest, HelpUsageAndDevices)
         EXPECT_EQ(r.code, CTL_EXIT_OK) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.startsWith("Usage: rn38ctl")) << r.out.toStdString();
     }
-    for (const QStringList &args : {QStringList{"frobnicate"}, QStringList{"--bogus", "status"},
-                                    QStringList{"presets", "take", "0"}, QStringList{"get"},
-                                    QStringList{"--host", "1.2.3", "status"}, QStringList{"--host", "300.1.1.1", "status"},
-                                    QStringList{"--port", "0", "status"}}) {
+    for (const QStringList &args :
+         {QStringList{"frobnicate"}, QStringList{"--bogus", "status"}, QStringList{"presets", "take", "0"},
+          QStringList{"get"}, QStringList{"--host", "1.2.3", "status"}, QStringList{"--host", "300.1.1.1", "status"},
+          QStringList{"--port", "0", "status"}}) {
         const CtlRun r = ctlRaw(QStringList{"--workdir", dir()} + args);
         EXPECT_EQ(r.code, CTL_EXIT_USAGE) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
@@ -188,16 +188,16 @@ TEST_F(CtlTest, SetSnapsClampsAndReachesTheProcessor)
     ASSERT_TRUE(startSim());
     struct Case
     {
-        QStringList set;      // after "set"
-        QStringList get;      // after "get"
-        QString label;        // of channel A (or the system value)
+        QStringList set; // after "set"
+        QStringList get; // after "get"
+        QString label;   // of channel A (or the system value)
         bool clampWarning;
     } cases[] = {
-        {{"Comp 1 Thresh", "-45.3"}, {"8003", "--channel", "B"}, "-45.5 FS", false},  // nearest row, Stereo links B
+        {{"Comp 1 Thresh", "-45.3"}, {"8003", "--channel", "B"}, "-45.5 FS", false}, // nearest row, Stereo links B
         {{"Input Line Gain", "25"}, {"Input Line Gain"}, "+20.0 dB", true},
         {{"Filter LPF Freq", "4k", "--channel", "A"}, {"3005"}, "4.00 kHz", false},
         {{"Output Filter", "NRSC 10K"}, {"output filter"}, "NRSC 10K", false},
-        {{"--global", "5002", "123.4"}, {"DELAY"}, "123.4mS", false},  // in the unit get shows
+        {{"--global", "5002", "123.4"}, {"DELAY"}, "123.4mS", false}, // in the unit get shows
         {{"DELAY", "12"}, {"5002"}, "12.0mS", false},
         {{"DELAY", "off"}, {"DELAY"}, "OFF", false},
         {{"DELAY", "20s"}, {"DELAY"}, "10.0000S", true},
@@ -213,8 +213,8 @@ TEST_F(CtlTest, SetSnapsClampsAndReachesTheProcessor)
         const CtlRun g = ctl(QStringList{"--device", "Sim", "--json", "get"} + c.get);
         ASSERT_EQ(g.code, CTL_EXIT_OK) << g.err.toStdString();
         const QJsonObject o = g.json();
-        const QString label = o["global"].toBool() ? o["label"].toString()
-                                                   : o["channels"].toArray()[0].toObject()["label"].toString();
+        const QString label =
+            o["global"].toBool() ? o["label"].toString() : o["channels"].toArray()[0].toObject()["label"].toString();
         EXPECT_EQ(label, c.label);
     }
 
@@ -255,7 +255,7 @@ TEST_F(CtlTest, LogInRefusedUnreachableAndRemembered)
     // Nothing listens on a port just freed.
     quint16 freePort = 0;
     {
-        QUdpSocket probe;  // any free number will do; TCP on it is closed
+        QUdpSocket probe; // any free number will do; TCP on it is closed
         ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
         freePort = probe.localPort();
     }
@@ -284,8 +284,8 @@ TEST_F(CtlTest, OversizedOrSlowDeviceFilesKeepTheExitCodes)
 
     // Just under the limit: read, but not within a limit of a millisecond.
     deviceFile("Large", tcIniFile::kMaxFileSize - 100);
-    r = ctlRaw({"--workdir", dir(), "--port", QString::number(m_sim->port()), "--timeout", "0.001", "--device",
-                "Sim", "status"});
+    r = ctlRaw({"--workdir", dir(), "--port", QString::number(m_sim->port()), "--timeout", "0.001", "--device", "Sim",
+                "status"});
     EXPECT_EQ(r.code, CTL_EXIT_TIMEOUT) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("while reading the settings and device files")) << r.err.toStdString();
 }
@@ -302,7 +302,7 @@ TEST_F(CtlTest, BackupClearRestoreRoundTrip)
     EXPECT_EQ(QFileInfo(first).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     const auto before = listingCrcs(first);
-    EXPECT_EQ(before.size(), 14);  // the simulator's occupied slots
+    EXPECT_EQ(before.size(), 14); // the simulator's occupied slots
     EXPECT_TRUE(QFile::exists(QDir(first).filePath("Rock.rn38")));
     EXPECT_TRUE(QFile::exists(QDir(first).filePath("LastSlot.rn38")));
     EXPECT_EQ(ctl({"--device", "Sim", "presets", "backup", first}).code, CTL_EXIT_FILE) << "never into a full folder";
@@ -475,10 +475,8 @@ TEST_F(CtlTest, OnlyRegularFilesAreRead)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir("backup/rn38_backup.txt")).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(dir("folder.tbn")));
     const QList<QStringList> cases = {
-        {"presets", "diff", "1", fifo},
-        {"presets", "restore", dir("backup")},
-        {"presets", "verify", dir("backup")},
-        {"firmware", fifo},
+        {"presets", "diff", "1", fifo},       {"presets", "restore", dir("backup")},
+        {"presets", "verify", dir("backup")}, {"firmware", fifo},
         {"firmware", dir("folder.tbn")},
     };
     for (const QStringList &args : cases) {
@@ -508,7 +506,7 @@ TEST_F(CtlTest, FirmwareDownloadAndRefusals)
     const QString other = image("other.tbn", "TAVREL PX7 UPGRADE\nENDHEADER\n", 10);
     r = ctl({"--device", "Sim", "firmware", other});
     EXPECT_EQ(r.code, CTL_EXIT_FILE);
-    EXPECT_TRUE(r.err.contains("Signature")  || r.err.contains("signature")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Signature") || r.err.contains("signature")) << r.err.toStdString();
     EXPECT_EQ(ctl({"--device", "Sim", "firmware", dir("missing.tbn")}).code, CTL_EXIT_FILE);
 }
 
@@ -520,8 +518,8 @@ TEST_F(CtlTest, FirmwareStallEndsByTheTimeLimit)
     f.write("TAVREL RN38 UPGRADE\nENDHEADER\n");
     f.write(QByteArray(3000, '\x01'));
     f.close();
-    const CtlRun r = ctlRaw({"--workdir", dir(), "--port", QString::number(m_sim->port()), "--device", "Sim", "--timeout",
-                          "3", "firmware", f.fileName()});
+    const CtlRun r = ctlRaw({"--workdir", dir(), "--port", QString::number(m_sim->port()), "--device", "Sim",
+                             "--timeout", "3", "firmware", f.fileName()});
     EXPECT_EQ(r.code, CTL_EXIT_TIMEOUT) << r.err.toStdString();
 }
 
@@ -594,14 +592,15 @@ TEST_F(CtlTest, ClearAndFirmwareAskFirstOnATerminal)
         int code;
         bool kept;
     } cases[] = {
-        {"\n", {}, CTL_EXIT_FAILED, true},   // the default is No
+        {"\n", {}, CTL_EXIT_FAILED, true}, // the default is No
         {"n\n", {}, CTL_EXIT_FAILED, true},
         {"", {"--yes"}, CTL_EXIT_OK, false}, // never asked
     };
     int slot = 1;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        const CtlRun r = ctlOnTerminal(front + QStringList{"presets", "clear", QString::number(slot)} + c.extra, c.typed);
+        const CtlRun r =
+            ctlOnTerminal(front + QStringList{"presets", "clear", QString::number(slot)} + c.extra, c.typed);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_EQ(r.err.contains("[y/N]"), c.extra.isEmpty()) << r.err.toStdString();
         EXPECT_EQ(occupied(slot), c.kept);
@@ -663,7 +662,8 @@ TEST_F(CtlTest, MetersStreamOneReadingPerLine)
         ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
         port = probe.localPort();
     }
-    const CtlRun r = ctl({"--device", "Sim", "--json", "meters", "--seconds", "2.5", "--meter-port", QString::number(port)});
+    const CtlRun r =
+        ctl({"--device", "Sim", "--json", "meters", "--seconds", "2.5", "--meter-port", QString::number(port)});
     ASSERT_EQ(r.code, CTL_EXIT_OK) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);

@@ -20,13 +20,13 @@ TEST(CtlParams, FindsTargetsByIdAndName)
         {"8003", false, tcCtlTarget{false, 8003}},
         {"comp 1 thresh", false, tcCtlTarget{false, 8003}},
         {"  Comp   1  Thresh ", false, tcCtlTarget{false, 8003}},
-        {"1000", false, tcCtlTarget{false, 1000}},            // Stereo: parameters first
-        {"1000", true, tcCtlTarget{true, GID_PASSWORD}},      // the same id as a system value
+        {"1000", false, tcCtlTarget{false, 1000}},       // Stereo: parameters first
+        {"1000", true, tcCtlTarget{true, GID_PASSWORD}}, // the same id as a system value
         {"9000", true, tcCtlTarget{true, GID_ACT_PRST}},
-        {"5002", false, tcCtlTarget{true, GID_DELAY}},        // no parameter has 5002
-        {"delay", false, tcCtlTarget{true, GID_DELAY}},       // system names need no --global
+        {"5002", false, tcCtlTarget{true, GID_DELAY}},  // no parameter has 5002
+        {"delay", false, tcCtlTarget{true, GID_DELAY}}, // system names need no --global
         {"ACT_PG3", false, tcCtlTarget{true, 8003}},
-        {"Comp 1 Thresh", true, std::nullopt},                // a parameter is not a system value
+        {"Comp 1 Thresh", true, std::nullopt}, // a parameter is not a system value
         {"8008x", false, std::nullopt},
         {"1234", false, std::nullopt},
         {"", false, std::nullopt},
@@ -65,15 +65,15 @@ TEST(CtlParams, ReadsValuesSnappableClampedOrRefused)
         {{false, PID_FILTER_LPF_FREQ}, "30000", true, 20000, true},
         {{false, PID_COMP_1_ATTACK}, "1.5s", true, 1000, true},
         {{false, PID_INPUT_SOURCE}, "aes", true, 2, false},
-        {{false, PID_INPUT_SOURCE}, "MIC", true, 1, true},     // outside 1..2: LINE
+        {{false, PID_INPUT_SOURCE}, "MIC", true, 1, true}, // outside 1..2: LINE
         {{false, PID_INPUT_SOURCE}, "0", true, 1, true},
         {{false, PID_OUTPUT_FILTER}, "nrsc 10k", true, 1, false},
         {{false, PID_OUTPUT_FILTER}, "9k", false, 0, false},
         {{false, PID_STEREO}, "off", true, 0, false},
         {{false, PID_LIMITER_IN}, "IN", true, 1, false},
         {{false, PID_LIMITER_IN}, "2", false, 0, false},
-        {{true, GID_DELAY}, "12", true, 120, false},         // milliseconds, as get shows them
-        {{true, GID_DELAY}, "12.55ms", true, 126, false},    // the nearest tenth
+        {{true, GID_DELAY}, "12", true, 120, false},      // milliseconds, as get shows them
+        {{true, GID_DELAY}, "12.55ms", true, 126, false}, // the nearest tenth
         {{true, GID_DELAY}, "off", true, 0, false},
         {{true, GID_DELAY}, "-3", true, 0, true},
         {{true, GID_DELAY}, "11s", true, 100000, true},
@@ -104,7 +104,7 @@ TEST(CtlParams, PresetFileNamesAreSafeAndDistinct)
     EXPECT_EQ(safePresetBaseName("..."), "preset");
     QStringList taken = {"rn38_backup.txt"};
     EXPECT_EQ(uniquePresetFileName("Rock", taken), "Rock.rn38");
-    EXPECT_EQ(uniquePresetFileName("ROCK", taken), "ROCK-2.rn38");  // same file on case-blind disks
+    EXPECT_EQ(uniquePresetFileName("ROCK", taken), "ROCK-2.rn38"); // same file on case-blind disks
     EXPECT_EQ(uniquePresetFileName("Rock", taken), "Rock-3.rn38");
 }
 
@@ -118,9 +118,9 @@ TEST(CtlParams, ListingRoundTripsAndRejectsBadRows)
     ASSERT_TRUE(back.has_value()) << why.toStdString();
     EXPECT_EQ(*back, rows);
 
-    for (const char *bad : {"0\t0\t0\t0\ta.rn38\n", "133\t0\t0\t0\ta.rn38\n", "1\t3\t0\t0\ta.rn38\n",
-                            "1\t0\tzz\t0\ta.rn38\n", "1\t0\t0\t0\t../a.rn38\n", "1\t0\t0\ta.rn38\n",
-                            "5\t0\t0\t0\ta.rn38\n5\t0\t0\t0\tb.rn38\n"}) {
+    for (const char *bad :
+         {"0\t0\t0\t0\ta.rn38\n", "133\t0\t0\t0\ta.rn38\n", "1\t3\t0\t0\ta.rn38\n", "1\t0\tzz\t0\ta.rn38\n",
+          "1\t0\t0\t0\t../a.rn38\n", "1\t0\t0\ta.rn38\n", "5\t0\t0\t0\ta.rn38\n5\t0\t0\t0\tb.rn38\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseListing(bad, &why).has_value());
     }

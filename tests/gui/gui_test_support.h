@@ -120,7 +120,8 @@ struct Calls
     }
 };
 
-template <typename T> T *addObject(TestMaster &m, const char *id)
+template <typename T>
+T *addObject(TestMaster &m, const char *id)
 {
     return static_cast<T *>(m.append(std::make_unique<T>(&m, id, m.next_index())));
 }

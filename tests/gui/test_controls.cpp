@@ -26,15 +26,28 @@ uint32_t bitsFrom(int from, int to)
 TEST(GuiKnob, LedMasksPerStyle)
 {
     using K = tcGuiKnob;
-    struct Case { int style, value; uint32_t want; } cases[] = {
-        {K::RING_BAR, 0, 0},                 {K::RING_BAR, 255, bitsFrom(2, 22)},
-        {K::RING_DOT, 0, 1u << 2},           {K::RING_DOT, 255, 1u << 22},
-        {K::RING_DOT, 128, 1u << 12},        {K::RING_REBAR, 0, bitsFrom(2, 22)},
-        {K::RING_REBAR, 255, 0},             {K::RING_SPREAD, 0, 1u << 12},
-        {K::RING_SPREAD, 255, bitsFrom(2, 22)}, {K::RING_Q, 255, 1u << 12},
-        {K::RING_Q, 0, bitsFrom(2, 22)},     {K::RING_PAN, 0, bitsFrom(2, 12)},
-        {K::RING_PAN, 255, bitsFrom(12, 22)}, {K::RING_PAN, 128, 1u << 12},
-        {K::SIMPLE, 100, 0},                 {K::RING_BAR, 300, 0}, {K::RING_BAR, -1, 0},
+    struct Case
+    {
+        int style, value;
+        uint32_t want;
+    } cases[] = {
+        {K::RING_BAR, 0, 0},
+        {K::RING_BAR, 255, bitsFrom(2, 22)},
+        {K::RING_DOT, 0, 1u << 2},
+        {K::RING_DOT, 255, 1u << 22},
+        {K::RING_DOT, 128, 1u << 12},
+        {K::RING_REBAR, 0, bitsFrom(2, 22)},
+        {K::RING_REBAR, 255, 0},
+        {K::RING_SPREAD, 0, 1u << 12},
+        {K::RING_SPREAD, 255, bitsFrom(2, 22)},
+        {K::RING_Q, 255, 1u << 12},
+        {K::RING_Q, 0, bitsFrom(2, 22)},
+        {K::RING_PAN, 0, bitsFrom(2, 12)},
+        {K::RING_PAN, 255, bitsFrom(12, 22)},
+        {K::RING_PAN, 128, 1u << 12},
+        {K::SIMPLE, 100, 0},
+        {K::RING_BAR, 300, 0},
+        {K::RING_BAR, -1, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(K::led_mask(c.style, c.value, 0, 255), c.want) << "style " << c.style << " value " << c.value;
@@ -74,15 +87,20 @@ struct KnobRig
 
 TEST(GuiKnob, DragStepsWithModifiers)
 {
-    struct Case { QPoint to; Qt::KeyboardModifiers mods; int want; } cases[] = {
-        {{60, 50}, {}, 110},                       // 10 up
-        {{60, 50}, Qt::ShiftModifier, 150},        // 5 times
-        {{60, 50}, Qt::ControlModifier, 101},      // one unit
-        {{70, 58}, {}, 110},                       // right 10, up 2: dx wins
-        {{57, 58}, {}, 100},                       // left 3, up 2: ignored
-        {{63, 62}, {}, 100},                       // right 3, down 2: ignored
-        {{60, 70}, {}, 90},                        // down 10
-        {{60, 60 - 400}, {}, 255},                 // clamped
+    struct Case
+    {
+        QPoint to;
+        Qt::KeyboardModifiers mods;
+        int want;
+    } cases[] = {
+        {{60, 50}, {}, 110},                  // 10 up
+        {{60, 50}, Qt::ShiftModifier, 150},   // 5 times
+        {{60, 50}, Qt::ControlModifier, 101}, // one unit
+        {{70, 58}, {}, 110},                  // right 10, up 2: dx wins
+        {{57, 58}, {}, 100},                  // left 3, up 2: ignored
+        {{63, 62}, {}, 100},                  // right 3, down 2: ignored
+        {{60, 70}, {}, 90},                   // down 10
+        {{60, 60 - 400}, {}, 255},            // clamped
     };
     for (const Case &c : cases) {
         KnobRig r;
@@ -151,7 +169,10 @@ TEST(GuiKnob, SimpleFrameFollowsValue)
     auto *k = addObject<tcGuiKnob>(m, "k");
     k->m_image = makeStrip(m, "s", 11, 4, 4);
     k->prepare();
-    struct Case { int v, frame; } cases[] = {{0, 0}, {255, 10}, {128, 5}, {12, 0}, {13, 1}};
+    struct Case
+    {
+        int v, frame;
+    } cases[] = {{0, 0}, {255, 10}, {128, 5}, {12, 0}, {13, 1}};
     for (const Case &c : cases) {
         k->set_value(c.v);
         EXPECT_EQ(k->frame(), c.frame) << c.v;
@@ -366,7 +387,10 @@ TEST(GuiLamp, StateOutsideTheStripShowsFrameZero)
     auto *l = addObject<tcGuiLamp>(m, "l");
     l->m_image = makeStrip(m, "limg", 3, 10, 10);
     l->prepare();
-    struct Case { int state, frame; } cases[] = {{0, 0}, {2, 2}, {3, 0}, {-1, 0}};
+    struct Case
+    {
+        int state, frame;
+    } cases[] = {{0, 0}, {2, 2}, {3, 0}, {-1, 0}};
     for (const Case &c : cases) {
         l->set_state(c.state);
         EXPECT_EQ(l->frame(), c.frame) << c.state;

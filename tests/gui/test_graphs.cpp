@@ -79,7 +79,7 @@ public:
 
 TEST(GraphAxis, MapsBothWays)
 {
-    tcGraphAxis v;  // vertical, linear: maximum at pixel 0
+    tcGraphAxis v; // vertical, linear: maximum at pixel 0
     v.length = 100;
     v.min = -80;
     v.max = 20;
@@ -87,7 +87,7 @@ TEST(GraphAxis, MapsBothWays)
     EXPECT_EQ(v.to_pixel(-80), 100);
     EXPECT_EQ(v.to_pixel(-30), 50);
     EXPECT_DOUBLE_EQ(v.to_value(50), -30);
-    tcGraphAxis h = v;  // horizontal: minimum at the left
+    tcGraphAxis h = v; // horizontal: minimum at the left
     h.horizontal = true;
     EXPECT_EQ(h.to_pixel(-80), 0);
     EXPECT_EQ(h.to_pixel(20), 100);
@@ -123,15 +123,15 @@ TEST(DynGraphCurves, BreakpointsPerCurveType)
         {1, c, {{-80, -88}, {-40, -48}, {-20, -18}, {-5, -3}, {0, 2}}},
         {2, c, {{-80, -80}, {-5, -5}, {0, -5}}},
         {3, c, {{-80, -78}, {-20, -18}, {34, 0}}},
-        {3, {-20, 3, 25, -5, -40, 10, 2}, {{-80, -55}, {-20, 5}}},  // T + G above hi: two points
-        {4, c, {{-80, -78}, {-20, -18}, {19, -5}}},                 // third point beyond hi: three
+        {3, {-20, 3, 25, -5, -40, 10, 2}, {{-80, -55}, {-20, 5}}}, // T + G above hi: two points
+        {4, c, {{-80, -78}, {-20, -18}, {19, -5}}},                // third point beyond hi: three
         {4, {-20, 0.5f, 2, -5, -40, 10, 2}, {{-80, -78}, {-20, -18}, {-13.5, -5}, {0, -5}}},
-        {4, {-2, 3, 5, -5, -40, 10, 2}, {{-80, -75}, {-10, -5}, {-10, -5}, {0, -5}}},  // T + G above M
+        {4, {-2, 3, 5, -5, -40, 10, 2}, {{-80, -75}, {-10, -5}, {-10, -5}, {0, -5}}}, // T + G above M
         {5, c, {{-120, -128}, {-40, -48}, {-40, -38}, {-20, -18}, {40, 2}}},
-        {5, {5, 3, 0, -5, -40, 10, 2}, {{-120, -130}, {-40, -50}, {-40, -40}, {5, 5}}},  // T above hi
+        {5, {5, 3, 0, -5, -40, 10, 2}, {{-120, -130}, {-40, -50}, {-40, -40}, {5, 5}}}, // T above hi
         {6, c, {{-125, -128}, {-45, -48}, {-40, -38}, {-20, -18}, {40, 2}}},
-        {1, {-20, 3, 0, -5, -10, 10, 2}, {{-80, -90}, {-20, -30}, {-20, -20}, {-5, -5}, {0, 0}}},  // L above T
-        {7, c, {{-80, -80}, {-40, -40}, {-20, -20}, {-5, -5}, {0, 0}}},  // unknown type: identity, no gain
+        {1, {-20, 3, 0, -5, -10, 10, 2}, {{-80, -90}, {-20, -30}, {-20, -20}, {-5, -5}, {0, 0}}}, // L above T
+        {7, c, {{-80, -80}, {-40, -40}, {-20, -20}, {-5, -5}, {0, 0}}}, // unknown type: identity, no gain
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.type);
@@ -148,7 +148,7 @@ TEST_F(GraphTest, DynGraphModesAndPolyline)
     EXPECT_EQ(m_dyn->m_curve_color[0], 0xFFFF0000u);
     EXPECT_EQ(m_dyn->m_curve_color[1], 0xFF00FF00u);
     EXPECT_EQ(m_dyn->m_plot_bg, 0xFF000010u);
-    EXPECT_EQ(m_dyn->input_min(), -200);  // no mode yet
+    EXPECT_EQ(m_dyn->input_min(), -200); // no mode yet
     // 180 x 170 with gutters 30 / 30 / 15 / 25: plot 120 x 130 at (40, 35).
     EXPECT_EQ(m_dyn->plot_rect(), QRect(40, 35, 120, 130));
 
@@ -183,11 +183,11 @@ TEST_F(GraphTest, DynGraphModesAndPolyline)
     EXPECT_EQ(m_dyn->params(0).lower_ratio, 1.0f);
 
     // Rendered: the curve in its colour, the plot in plot_bg.
-    m_dyn->set_curve(0, -20, 1, 0, 0, -80, 0, 1);  // the identity line
+    m_dyn->set_curve(0, -20, 1, 0, 0, -80, 0, 1); // the identity line
     m_dyn->set_curve(1, -20, 1, 0, 0, -80, 0, 1);
-    m_dyn->set_curve_visible(1, false);  // would cover curve 1
+    m_dyn->set_curve_visible(1, false); // would cover curve 1
     const QImage img = render(*m_master, QSize(600, 500));
-    const QPoint mid = m_dyn->polyline(0)[2];  // (T, T)
+    const QPoint mid = m_dyn->polyline(0)[2]; // (T, T)
     EXPECT_EQ(img.pixel(mid), 0xFFFF0000u);
     EXPECT_EQ(img.pixel(m_dyn->plot_rect().topLeft() + QPoint(100, 120)), 0xFF000010u);
 }
@@ -217,7 +217,7 @@ TEST_F(GraphTest, SpectrumTitle)
         {tcGuiApGraph::SHOW_GAIN_REDUCTION, 1, false, "", "Channel 2 Gain Reduction"},
         {tcGuiApGraph::SHOW_EDITOR, 1, true, "Filter", "Filter"},
         {tcGuiApGraph::SHOW_EDITOR | tcGuiApGraph::SHOW_AUDIO, 1, true, "EQ", "Right Audio & EQ"},
-        {tcGuiApGraph::SHOW_AUDIO, 1, true, "EQ", "Right Audio"},  // extra title needs the editor bit
+        {tcGuiApGraph::SHOW_AUDIO, 1, true, "EQ", "Right Audio"}, // extra title needs the editor bit
     };
     for (const Row &r : rows) {
         m_ap->set_channel(r.channel, r.stereo);
@@ -247,7 +247,7 @@ TEST_F(GraphTest, SpectrumPlacementsAndLevelTables)
     // Level tables: byte 255 is 0 dB + 3 dB per table; byte 0 just below.
     EXPECT_EQ(m_ap->level_y(0, 255), 215);
     EXPECT_EQ(m_ap->level_y(0, 0), 215 + 215 + 1);
-    EXPECT_LT(m_ap->level_y(1, 255), 215);  // +3 dB is above the plot
+    EXPECT_LT(m_ap->level_y(1, 255), 215); // +3 dB is above the plot
     EXPECT_EQ(m_ap->level_y(7, 1), 215 + m_ap->axis(tcGuiGraph::AXIS_LEFT).to_pixel((1 / 255.0 - 1) * 50 + 21));
 
     const QRect old_box = m_ap->update_rect();
@@ -282,12 +282,12 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     m_ap->show(true);
     m_ap->set_display(tcGuiApGraph::SHOW_AUDIO);
     std::array<uint8_t, 500> data;
-    data.fill(255);  // spectrum, whatever bit 0 of the first byte says
-    data[10] = 0;    // silent column: below the plot
+    data.fill(255); // spectrum, whatever bit 0 of the first byte says
+    data[10] = 0;   // silent column: below the plot
     m_master->updates.clear();
     m_ap->set_data(data);
     ASSERT_EQ(m_master->updates.size(), 1u);
-    EXPECT_EQ(m_master->updates[0], m_ap->plot_rect());  // only the plot
+    EXPECT_EQ(m_master->updates[0], m_ap->plot_rect()); // only the plot
     std::array<QPoint, 500> pts;
     m_ap->trace(pts);
     EXPECT_EQ(pts[0], QPoint(30, m_ap->level_y(0, 255)));
@@ -303,8 +303,8 @@ TEST_F(GraphTest, SpectrumTraceAndOscilloscope)
     m_ap->set_scope(true);
     EXPECT_EQ(m_master->updates.size(), 1u) << "the option repaints";
     data.fill(0x01);
-    data[1] = 0x80;  // -128: the bottom edge, drawn below the plot
-    data[2] = 0x40;  // +64: a quarter down
+    data[1] = 0x80; // -128: the bottom edge, drawn below the plot
+    data[2] = 0x40; // +64: a quarter down
     m_ap->set_data(data);
     m_ap->trace(pts);
     const int top = m_ap->plot_rect().y(), h = m_ap->plot_height();
@@ -354,16 +354,16 @@ TEST_F(GraphTest, SpectrumInputGoesToTheRightDragger)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
 
     QTest::mousePress(&host, Qt::LeftButton, Qt::NoModifier, QPoint(130, 315));
-    QMouseEvent move(QEvent::MouseMove, QPointF(132, 316), QPointF(132, 316), QPointF(host.mapToGlobal(QPoint(132, 316))),
-                     Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(132, 316), QPointF(132, 316),
+                     QPointF(host.mapToGlobal(QPoint(132, 316))), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(&host, &move);
     QTest::mouseRelease(&host, Qt::LeftButton, Qt::NoModifier, QPoint(132, 316));
     QWheelEvent wheel(QPointF(200, 300), QPointF(host.mapToGlobal(QPoint(200, 300))), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&host, &wheel);
     m_ap->wheel(-1, 0);
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"press 100,100", "drag 10,5", "release 102,101", "wheel 10,0",
-                                                    "wheel -3,0"}));
+    EXPECT_EQ(editor.log,
+              (std::vector<std::string>{"press 100,100", "drag 10,5", "release 102,101", "wheel 10,0", "wheel -3,0"}));
 
     // A press left of the plot goes to the spectrum dragger, with its release.
     editor.log.clear();
@@ -376,7 +376,7 @@ TEST_F(GraphTest, SpectrumInputGoesToTheRightDragger)
     m_ap->release(40, 220);
     m_ap->double_click(50, 230);
     m_ap->hover(60, 240, 0);
-    m_ap->hover(5, 5, 0);  // outside the graph: not passed on
+    m_ap->hover(5, 5, 0); // outside the graph: not passed on
     EXPECT_EQ(editor.log, (std::vector<std::string>{"rpress 10,5", "release 10,5", "dclick 20,15", "hover 30,25"}));
 
     // Result bits: 2 rebuilds the plot at the next paint without a repaint

@@ -30,8 +30,16 @@ public:
         m_visible = true;
         m_ready = true;
     }
-    bool left_press(int, int) override { ++presses; return m_capture; }
-    bool right_press(int, int) override { ++right_presses; return m_capture; }
+    bool left_press(int, int) override
+    {
+        ++presses;
+        return m_capture;
+    }
+    bool right_press(int, int) override
+    {
+        ++right_presses;
+        return m_capture;
+    }
     void release(int, int) override { ++releases; }
     void drag(int x, int, int) override { drags.push_back(x); }
     void hover(int x, int, int) override { hovers.push_back(x); }

@@ -19,10 +19,23 @@ TEST(SkinGrammar, IntegerExpressions)
                     "<offset id=\"BASE_X\" value=\"100\"/>\n"));
     TestMaster m(s.folder);
     ASSERT_EQ(m.load_skin(), 0) << m.all_reports();
-    struct Case { const char *expr; int want; } cases[] = {
-        {"", 0},          {"B", 15},         {"B - 3", 12},   {"B 3", 18},      {"10 20", 30},
-        {"BASE_X + 12", 112}, {"A-B", -5},   {"-5", -5},      {"A+B+1", 26},    {"7\t-\t2", 5},
-        {"2147483647", 2147483647}, {"99999999999999999", 2147483647},
+    struct Case
+    {
+        const char *expr;
+        int want;
+    } cases[] = {
+        {"", 0},
+        {"B", 15},
+        {"B - 3", 12},
+        {"B 3", 18},
+        {"10 20", 30},
+        {"BASE_X + 12", 112},
+        {"A-B", -5},
+        {"-5", -5},
+        {"A+B+1", 26},
+        {"7\t-\t2", 5},
+        {"2147483647", 2147483647},
+        {"99999999999999999", 2147483647},
     };
     for (const Case &c : cases)
         EXPECT_EQ(m.eval_int(c.expr), c.want) << c.expr;
@@ -38,13 +51,21 @@ TEST(SkinGrammar, ColoursAndAlignment)
     TempSkin s(wrap("<color id=\"PANEL\" rgb=\"123456\"/>\n<color id=\"ALIAS\" rgb=\"PANEL\"/>\n"));
     TestMaster m(s.folder);
     ASSERT_EQ(m.load_skin(), 0);
-    struct Case { const char *v; uint32_t want; } cases[] = {
-        {"", 0xFF000000u},       {"ff00ff", 0xFFFF00FFu}, {"0xff8000", 0xFFFF8000u},
-        {"12345678", 0xFF345678u}, {"PANEL", 0xFF123456u}, {"ALIAS", 0xFF123456u}, {"zz", 0xFF000000u},
+    struct Case
+    {
+        const char *v;
+        uint32_t want;
+    } cases[] = {
+        {"", 0xFF000000u},      {"ff00ff", 0xFFFF00FFu}, {"0xff8000", 0xFFFF8000u}, {"12345678", 0xFF345678u},
+        {"PANEL", 0xFF123456u}, {"ALIAS", 0xFF123456u},  {"zz", 0xFF000000u},
     };
     for (const Case &c : cases)
         EXPECT_EQ(m.eval_color(c.v), c.want) << c.v;
-    struct A { const char *v; int want; } aligns[] = {
+    struct A
+    {
+        const char *v;
+        int want;
+    } aligns[] = {
         {"", 0x21}, {"tl", 0x21}, {"cc", 0x84}, {"br", 0x42}, {"bc", 0x44}, {"xr", 0x22}, {"c", 0x81},
     };
     for (const A &a : aligns)

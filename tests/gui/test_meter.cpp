@@ -63,10 +63,7 @@ protected:
         m_horiz = meter("horiz");
         ASSERT_TRUE(m_vu && m_labelled && m_horiz);
     }
-    tcGuiMeter *meter(const char *id)
-    {
-        return static_cast<tcGuiMeter *>(m_master->find_object(id, GUI_KIND_METER));
-    }
+    tcGuiMeter *meter(const char *id) { return static_cast<tcGuiMeter *>(m_master->find_object(id, GUI_KIND_METER)); }
     void levels(tcGuiMeter *m, uint8_t l0, uint8_t l1, uint8_t p0 = 255, uint8_t p1 = 255, bool o0 = false,
                 bool o1 = false)
     {
@@ -90,7 +87,7 @@ TEST_F(MeterTest, SkinElementsAndPrepare)
 {
     EXPECT_EQ(m_vu->m_x, 100);
     EXPECT_EQ(m_vu->m_bar_x, (std::array<int, 2>{5, 20}));
-    EXPECT_EQ(m_vu->m_bar_y, (std::array<int, 2>{20, 20}));  // bary after barly / barry
+    EXPECT_EQ(m_vu->m_bar_y, (std::array<int, 2>{20, 20})); // bary after barly / barry
     EXPECT_EQ(m_vu->m_lamp_y, (std::array<int, 2>{5, 5}));
     EXPECT_EQ(m_vu->m_style, tcGuiMeter::METER_VUFS30);
     EXPECT_TRUE(m_vu->m_clip);
@@ -99,7 +96,7 @@ TEST_F(MeterTest, SkinElementsAndPrepare)
     EXPECT_EQ(QSize(m_vu->m_w, m_vu->m_h), QSize(40, 130));
     EXPECT_EQ(m_vu->bar_rect(1), QRect(120, 70, 10, 101));
     EXPECT_EQ(m_vu->lamp_rect(0), QRect(105, 55, 8, 8));
-    EXPECT_EQ(m_horiz->m_channels, 2);  // 3 channels become 2
+    EXPECT_EQ(m_horiz->m_channels, 2); // 3 channels become 2
     EXPECT_FALSE(m_horiz->m_vertical);
     EXPECT_EQ(m_horiz->m_style, tcGuiMeter::METER_VU60);
     EXPECT_EQ(m_labelled->m_channels, 1);
@@ -125,7 +122,7 @@ TEST_F(MeterTest, TablePositionsPerStyle)
         // Vertical, 101 pixels: unlit pixels from the top.
         EXPECT_EQ(m_vu->table_pos(255), 0);
         EXPECT_EQ(m_vu->table_pos(uint8_t(255 - 2 * s)), 50);
-        EXPECT_EQ(m_vu->table_pos(uint8_t(255 - 4 * s)), 100);  // one pixel lit
+        EXPECT_EQ(m_vu->table_pos(uint8_t(255 - 4 * s)), 100); // one pixel lit
         // Half a dB lower lights nothing (a step is below one pixel here).
         EXPECT_GE(m_vu->table_pos(uint8_t(255 - 4 * s - 2)), 101);
         // Horizontal, 101 pixels: lit pixels from the left.
@@ -155,11 +152,11 @@ TEST_F(MeterTest, RendersLitUnlitSplitPeakAndLamps)
     const int x0 = 105 + 4, x1 = 120 + 4, top = 70;
     EXPECT_EQ(img.pixel(x0, top + 0), kUnlitVU);
     EXPECT_EQ(img.pixel(x0, top + 19), kUnlitVU);
-    EXPECT_EQ(img.pixel(x0, top + 20), kLitVU);  // peak marker
+    EXPECT_EQ(img.pixel(x0, top + 20), kLitVU); // peak marker
     EXPECT_EQ(img.pixel(x0, top + 24), kLitVU);
     EXPECT_EQ(img.pixel(x0, top + 25), kUnlitVU);
     EXPECT_EQ(img.pixel(x0, top + 49), kUnlitVU);
-    EXPECT_EQ(img.pixel(x0, top + 50), kLitVU);  // the split
+    EXPECT_EQ(img.pixel(x0, top + 50), kLitVU); // the split
     EXPECT_EQ(img.pixel(x0, top + 100), kLitVU);
     for (int y = 0; y <= 100; y += 5)
         ASSERT_EQ(img.pixel(x1, top + y), kUnlitVU) << y;
@@ -263,7 +260,7 @@ TEST_F(MeterTest, LevelUpdatesRepaintOnlyChangedBarsAndLamps)
         QRegion all;
         for (const QRegion &r : got)
             all += r;
-        EXPECT_EQ(all, expected);  // never the whole window
+        EXPECT_EQ(all, expected); // never the whole window
     }
 
     // With clip off a lamp change alone repaints nothing.

@@ -174,7 +174,8 @@ TEST_F(SkinDlgTest, PackAsksBeforeOverwritingThenUnpackRestores)
     m_answer = false;
     m_boxes.clear();
     QTest::mouseClick(dlg->button_pack(), Qt::LeftButton);
-    ASSERT_EQ(m_confirms, (std::vector<Box>{{"Pack Skin", "Are you sure\nYou will overwrite your existing \"alpha.skin\" file."}}));
+    ASSERT_EQ(m_confirms,
+              (std::vector<Box>{{"Pack Skin", "Are you sure\nYou will overwrite your existing \"alpha.skin\" file."}}));
     EXPECT_TRUE(m_boxes.empty());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), packed);
@@ -186,7 +187,8 @@ TEST_F(SkinDlgTest, PackAsksBeforeOverwritingThenUnpackRestores)
     QTest::mouseClick(dlg->button_files(), Qt::LeftButton);
     click_item(*dlg, "alpha.skin");
     QTest::mouseClick(dlg->button_unpack(), Qt::LeftButton);
-    EXPECT_EQ(m_confirms, (std::vector<Box>{{"UnPack Skin", "Are you sure\nYou will overwrite your existing \"alpha\" folder."}}));
+    EXPECT_EQ(m_confirms,
+              (std::vector<Box>{{"UnPack Skin", "Are you sure\nYou will overwrite your existing \"alpha\" folder."}}));
     EXPECT_EQ(m_boxes, (std::vector<Box>{{"UnPack Skin", "Okay"}}));
     QFile knob(skins() + "/alpha/knob.png");
     ASSERT_TRUE(knob.open(QIODevice::ReadOnly));

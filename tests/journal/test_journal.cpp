@@ -29,13 +29,11 @@ namespace {
 using rn38::Journal;
 using rn38::JournalOrigin;
 
-QDateTime at(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+QDateTime at(const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
 // A journal whose clock reads the given times in turn.
-struct ClockedJournal {
+struct ClockedJournal
+{
     Journal journal;
     QDateTime now;
     ClockedJournal(const QString &dir, const QString &device, JournalOrigin o = JournalOrigin::Panel)
@@ -95,15 +93,28 @@ TEST(Journal, EntryCarriesTheCommonFieldsAndGoesToTheMonthsFile)
 
 TEST(Journal, DeviceNamesThatWouldNameAnotherPathAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool ok;
     };
     const Case cases[] = {
-        {"Studio1", true},        {"Studio 1", true},   {"DEMO    ", true}, {"127.0.0.1", true},
-        {"Air_2-b", true},        {"", false},          {"   ", false},     {"..", false},
-        {".hidden", false},       {"../maps/x", false}, {"a/b", false},     {"a\\b", false},
-        {" lead", false},         {"-rf", false},       {"x\ny", false},    {"Ärger", false},
+        {"Studio1", true},
+        {"Studio 1", true},
+        {"DEMO    ", true},
+        {"127.0.0.1", true},
+        {"Air_2-b", true},
+        {"", false},
+        {"   ", false},
+        {"..", false},
+        {".hidden", false},
+        {"../maps/x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {" lead", false},
+        {"-rf", false},
+        {"x\ny", false},
+        {"Ärger", false},
         {"abcdefghijklmnopqrstuvwxyz0123456", false},
     };
     QTemporaryDir dir;
@@ -116,7 +127,8 @@ TEST(Journal, DeviceNamesThatWouldNameAnotherPathAreRefused)
     // Nothing landed outside journal/ and nothing hidden inside it.
     QDir top(dir.path());
     EXPECT_EQ(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"journal"});
-    for (const QString &f : QDir(top.filePath("journal")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    for (const QString &f :
+         QDir(top.filePath("journal")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         EXPECT_FALSE(f.startsWith('.')) << f.toStdString();
     const rn38::JournalRead r = rn38::readJournal(dir.path(), {QStringLiteral("../x"), {}, {}, {}});
     EXPECT_FALSE(r.error.isEmpty());
@@ -128,7 +140,7 @@ TEST(Journal, TwoProcessesWritingAtOnceNeverInterleave)
 {
     QTemporaryDir dir;
     constexpr int kLines = 400;
-    const QString padding(3000, QChar('x'));  // long lines make a torn write likely
+    const QString padding(3000, QChar('x')); // long lines make a torn write likely
     pid_t pids[2] = {-1, -1};
     for (int w = 0; w < 2; ++w) {
         pids[w] = ::fork();
@@ -172,7 +184,8 @@ TEST(Journal, TwoProcessesWritingAtOnceNeverInterleave)
     EXPECT_EQ(next[1], kLines);
 }
 
-class JournalRead : public ::testing::Test {
+class JournalRead : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -200,7 +213,8 @@ protected:
 
 TEST_F(JournalRead, FiltersByDeviceTimeAndKindOldestFirst)
 {
-    struct Case {
+    struct Case
+    {
         const char *label;
         rn38::JournalFilter filter;
         std::vector<int> expected;
@@ -210,7 +224,9 @@ TEST_F(JournalRead, FiltersByDeviceTimeAndKindOldestFirst)
         {"one device, any case", {QStringLiteral("air"), {}, {}, {}}, {1, 8004, 12}},
         {"since is inclusive", {{}, at("2026-12-01T06:00:00Z"), {}, {}}, {8004, 12, -1}},
         {"until is inclusive", {{}, {}, at("2026-12-01T06:00:00Z"), {}}, {1, 8003, 8004}},
-        {"a window across months", {{}, at("2026-11-30T00:00:00Z"), at("2026-12-31T00:00:00Z"), {}}, {1, 8003, 8004, 12}},
+        {"a window across months",
+         {{}, at("2026-11-30T00:00:00Z"), at("2026-12-31T00:00:00Z"), {}},
+         {1, 8003, 8004, 12}},
         {"by kind", {{}, {}, {}, QStringLiteral("take")}, {1, 12}},
         {"all at once", {QStringLiteral("Air"), at("2026-12-01T00:00:00Z"), {}, QStringLiteral("take")}, {12}},
         {"nothing", {QStringLiteral("Other"), {}, {}, {}}, {}},
@@ -283,10 +299,11 @@ TEST(JournalEntries, ValuesAsLabelsAndRawSecretsHidden)
 
 TEST(JournalEntries, SentFramesTellTheCommand)
 {
-    struct Case {
+    struct Case
+    {
         const char *label;
         tcMsgFrame frame;
-        const char *what;  // nullptr: not a journalled command
+        const char *what; // nullptr: not a journalled command
         QJsonObject fields;
     };
     tcMsgFrame storeLast = [] {

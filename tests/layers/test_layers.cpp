@@ -97,7 +97,7 @@ std::vector<Arrow> strayArrows(const fs::path &root, const Graph &g)
                 continue;
             const std::string file = fs::relative(e.path(), root).generic_string();
             if (ownerOf(g, file) != folder)
-                continue;  // a nested folder's file: scanned as that folder's
+                continue; // a nested folder's file: scanned as that folder's
             std::ifstream in(e.path());
             std::string line;
             std::smatch m;
@@ -110,8 +110,8 @@ std::vector<Arrow> strayArrows(const fs::path &root, const Graph &g)
                     target = root / inc;
                 if (!fs::exists(target))
                     continue;
-                const std::string rel = fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root))
-                                            .generic_string();
+                const std::string rel =
+                    fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root)).generic_string();
                 const std::string to = ownerOf(g, rel);
                 if (to == folder || deps.count(to))
                     continue;
@@ -125,7 +125,7 @@ std::vector<Arrow> strayArrows(const fs::path &root, const Graph &g)
 // A cycle among the listed arrows, as "a -> b -> a"; empty when there is none.
 std::string findCycle(const Graph &g)
 {
-    std::map<std::string, int> mark;  // 0 new, 1 on the path, 2 done
+    std::map<std::string, int> mark; // 0 new, 1 on the path, 2 done
     std::vector<std::string> path;
     std::string found;
     std::function<bool(const std::string &)> visit = [&](const std::string &n) {

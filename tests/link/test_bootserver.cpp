@@ -28,14 +28,8 @@ std::vector<uint8_t> item(uint8_t type, std::vector<uint8_t> value)
     i.insert(i.end(), value.begin(), value.end());
     return i;
 }
-std::vector<uint8_t> macItem(const tcBoot::Mac &m = kMac)
-{
-    return item(3, {m.begin(), m.end()});
-}
-std::vector<uint8_t> request(const tcBoot::Mac &m = kMac)
-{
-    return packet({item(0, {0}), item(1, {8}), macItem(m)});
-}
+std::vector<uint8_t> macItem(const tcBoot::Mac &m = kMac) { return item(3, {m.begin(), m.end()}); }
+std::vector<uint8_t> request(const tcBoot::Mac &m = kMac) { return packet({item(0, {0}), item(1, {8}), macItem(m)}); }
 
 TEST(BootPacket, RequestTable)
 {
@@ -83,15 +77,10 @@ TEST(BootPacket, ReplyLayout)
     std::memcpy(s.name.data(), "Studio", 6);
     const auto r = tcBoot::buildReply(s);
     const uint8_t expected[70] = {
-        'G', 'R', 'A', 'N', 'B', 'E', 'L', 'L', 'B', 'O', 'O', 'T', 'S', 'R', 'V', 'R',
-        0x00, 0x00, 0x01, 0x01,
-        0x01, 0x00, 0x01, 0x08,
-        0x03, 0x00, 0x06, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E,
-        0x04, 0x00, 0x04, 192, 168, 1, 38,
-        0x05, 0x00, 0x04, 255, 255, 255, 0,
-        0x18, 0x00, 0x04, 192, 168, 1, 1,
-        0x06, 0x00, 0x02, 0x00, 0x00,
-        0x02, 0x00, 0x08, 'S', 't', 'u', 'd', 'i', 'o', 0, 0,
+        'G',  'R',  'A',  'N',  'B',  'E',  'L',  'L',  'B',  'O',  'O',  'T',  'S',  'R',  'V',  'R',  0x00, 0x00,
+        0x01, 0x01, 0x01, 0x00, 0x01, 0x08, 0x03, 0x00, 0x06, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x04, 0x00, 0x04,
+        192,  168,  1,    38,   0x05, 0x00, 0x04, 255,  255,  255,  0,    0x18, 0x00, 0x04, 192,  168,  1,    1,
+        0x06, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x08, 'S',  't',  'u',  'd',  'i',  'o',  0,    0,
     };
     ASSERT_EQ(r.size(), 70u);
     EXPECT_EQ(std::memcmp(r.data(), expected, 70), 0);
@@ -148,14 +137,11 @@ struct ServerRig
     {
         EXPECT_TRUE(server.open(0, "127.0.0.1"));
         EXPECT_TRUE(server.setReplyTarget("127.0.0.1", sink.port));
-        QObject::connect(&server, &tcBootServer::sig_up_count, &context, [this] { ++upCount; },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &server, &tcBootServer::sig_up_count, &context, [this] { ++upCount; }, Qt::QueuedConnection);
         EXPECT_TRUE(server.start());
     }
-    void send(const std::vector<uint8_t> &p)
-    {
-        sender.sendTo(server.localPort(), p);
-    }
+    void send(const std::vector<uint8_t> &p) { sender.sendTo(server.localPort(), p); }
     static tcBoot::Settings settings()
     {
         tcBoot::Settings s;

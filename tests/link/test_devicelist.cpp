@@ -36,11 +36,20 @@ TEST(DeviceName, Validation)
         const char *name;
         bool valid;
     } cases[] = {
-        {"Studio A", true},         {"rn_38", true},   {"X", true},
-        {"", false},                {"a\\b", false},   {"../x", false},
-        {"a/b", false},             {"..", false},     {"[x]", false},
-        {"^caret", false},          {"a`b", false},    {"dev.cfg", false},
-        {"ab\xc3\xa9", false},      {"0123456789012345678901234567890123456789", true},
+        {"Studio A", true},
+        {"rn_38", true},
+        {"X", true},
+        {"", false},
+        {"a\\b", false},
+        {"../x", false},
+        {"a/b", false},
+        {"..", false},
+        {"[x]", false},
+        {"^caret", false},
+        {"a`b", false},
+        {"dev.cfg", false},
+        {"ab\xc3\xa9", false},
+        {"0123456789012345678901234567890123456789", true},
         {"01234567890123456789012345678901234567890", false},
     };
     for (const Case &c : cases)
@@ -51,10 +60,10 @@ TEST(DeviceList, ScanReadsValidDeviceFilesOnly)
 {
     DeviceDirs d;
     d.writeFile("studio.cfg", kDevFile);
-    d.writeFile("garbage.cfg", "<INI><Device IPAddr=\"1.2.3.4\"");   // cut off: what was read stays
+    d.writeFile("garbage.cfg", "<INI><Device IPAddr=\"1.2.3.4\""); // cut off: what was read stays
     d.writeFile("broken.cfg", "\x01\x02 not xml at all");
-    d.writeFile("longername.cfg", kDevFile);  // would make an entry reading "longerna.cfg"
-    d.writeFile("a-b.cfg", kDevFile);          // not a device name
+    d.writeFile("longername.cfg", kDevFile); // would make an entry reading "longerna.cfg"
+    d.writeFile("a-b.cfg", kDevFile);        // not a device name
     d.writeFile("notes.txt", kDevFile);
 
     tcDeviceList list(d.maps, d.archive);

@@ -34,7 +34,8 @@ TEST(DevicesSim, FirmwareDownloadRunsToTheEnd)
     FlashEvents events;
     tcLinkModels models;
     models.events = &events;
-    rn38::LinkSession link(rn38::LinkSessionOptions{.address = "127.0.0.1", .port = sim.port(), .models = models, .pingMs = 0});
+    rn38::LinkSession link(
+        rn38::LinkSessionOptions{.address = "127.0.0.1", .port = sim.port(), .models = models, .pingMs = 0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.isConnected(); }, 5000));
 
     QTemporaryDir tmp;
@@ -56,8 +57,7 @@ TEST(DevicesSim, FirmwareDownloadRunsToTheEnd)
     QStringList labels;
     std::optional<std::pair<bool, QString>> result;
     QObject::connect(&dl, &tcFileDownloader::sig_label, [&](const QString &t) { labels << t; });
-    QObject::connect(&dl, &tcFileDownloader::sig_finished,
-                     [&](bool ok, const QString &m) { result.emplace(ok, m); });
+    QObject::connect(&dl, &tcFileDownloader::sig_finished, [&](bool ok, const QString &m) { result.emplace(ok, m); });
     events.route.publish(&dl);
     dl.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 8000));
@@ -67,7 +67,8 @@ TEST(DevicesSim, FirmwareDownloadRunsToTheEnd)
     EXPECT_EQ(result->second, "Reboot the RN38 for the changes to take effect.");
     EXPECT_EQ(sent, 5); // 5041 bytes
     EXPECT_TRUE(dl.flashing());
-    EXPECT_TRUE(labels.contains("Writing RN38 Image To Flash ROM...\nThis may take several seconds.")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("Writing RN38 Image To Flash ROM...\nThis may take several seconds."))
+        << labels.join('|').toStdString();
 }
 
 uint16_t freeLoopbackUdpPort()

@@ -34,8 +34,8 @@ TEST(TbnHeader, Table)
         {"end without newline", "TAVREL RN38 UPGRADE\nENDHEADER", true, true, "???", "???", "???"},
         {"end must be exact", "TAVREL RN38 UPGRADE\nENDHEADER \n ENDHEADER\n", false, true, "???", "???", "???"},
         {"other product", "TAVREL RN99 UPGRADE\nENDHEADER\n", true, false, "???", "???", "???"},
-        {"first tag wins", "APVER:BUILD:x\nDSPVER:APVER:y\nTAVREL RN38 UPGRADE\nENDHEADER\n", true, true,
-         "???", "APVER:y", "APVER:x"},
+        {"first tag wins", "APVER:BUILD:x\nDSPVER:APVER:y\nTAVREL RN38 UPGRADE\nENDHEADER\n", true, true, "???",
+         "APVER:y", "APVER:x"},
         {"stops at end", "TAVREL RN38 UPGRADE\nENDHEADER\nAPVER:late\n", true, true, "???", "???", "???"},
         {"empty", "", false, false, "???", "???", "???"},
     };
@@ -86,11 +86,11 @@ struct Rig
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(image);
-        dl = std::make_unique<tcFileDownloader>(path, tcFileDownloader::Settings{},
-                                                [this](uint16_t b, uint16_t c, std::span<const uint8_t> d) {
-                                                    sent.push_back({b, c, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size()))});
-                                                    return true;
-                                                });
+        dl = std::make_unique<tcFileDownloader>(
+            path, tcFileDownloader::Settings{}, [this](uint16_t b, uint16_t c, std::span<const uint8_t> d) {
+                sent.push_back({b, c, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size()))});
+                return true;
+            });
         QObject::connect(dl.get(), &tcFileDownloader::sig_finished,
                          [this](bool ok, const QString &m) { results.emplace_back(ok, m); });
         QObject::connect(dl.get(), &tcFileDownloader::sig_label, [this](const QString &t) { labels << t; });

@@ -82,20 +82,22 @@ TEST(LinkCodecBuild, EveryBuilderHasItsFixedLengthAndZeroedRest)
         tcMsgFrame f;
         uint16_t code;
         uint16_t length;
-        std::map<std::size_t, uint8_t> set;  // payload bytes that must hold these values
+        std::map<std::size_t, uint8_t> set; // payload bytes that must hold these values
     };
     const std::vector<Case> cases = {
         {"version query", buildVersionQuery(), 1, 6, {}},
         {"preset fetch", buildPresetFetch(131), 3, 8, {{6, 131}}},
-        {"preset name", buildPresetName(4, "ABCDEFGHIJ"), 7, 16,
+        {"preset name",
+         buildPresetName(4, "ABCDEFGHIJ"),
+         7,
+         16,
          {{6, 4}, {7, 'A'}, {8, 'B'}, {9, 'C'}, {10, 'D'}, {11, 'E'}, {12, 'F'}, {13, 'G'}, {14, 'H'}}},
         {"preset name short", buildPresetName(9, "Hi"), 7, 16, {{6, 9}, {7, 'H'}, {8, 'i'}}},
         {"preset clear", buildPresetClear(0x0102, 0x0304), 8, 10, {{6, 2}, {7, 1}, {8, 4}, {9, 3}}},
         {"preset take", buildPresetTake(17), 10, 8, {{6, 17}}},
         {"meter start", buildMeterStart(60003, 5), 11, 10, {{6, 0x63}, {7, 0xEA}, {8, 5}}},
         {"preset lock", buildPresetLock(20, 2), 16, 8, {{6, 20}, {7, 2}}},
-        {"flash block", buildFlashBlock(2, 3, block), 17, 1036,
-         {{6, 2}, {8, 3}, {10, 3}, {12, 7}, {13, 8}, {14, 9}}},
+        {"flash block", buildFlashBlock(2, 3, block), 17, 1036, {{6, 2}, {8, 3}, {10, 3}, {12, 7}, {13, 8}, {14, 9}}},
         {"login", buildLogin(0xDEADBEEF), 20, 12, {{8, 0xEF}, {9, 0xBE}, {10, 0xAD}, {11, 0xDE}}},
         {"ping", buildPing(), 21, 6, {}},
         {"login result", buildLoginResult(2), 20, 12, {{6, 2}}},
@@ -139,7 +141,7 @@ TEST(LinkCodecBuild, NoSenderSendsNothing)
 {
     auto f = buildPing();
     EXPECT_EQ(sendMessage(nullptr, f), -1);
-    sendPing(nullptr);  // must not crash
+    sendPing(nullptr); // must not crash
 }
 
 TEST(LinkCodecBuild, DirtyParametersGoWithBothChannelsAndClearTheirMarks)
@@ -233,7 +235,7 @@ TEST(LinkCodecBuild, GlobalsOnlyMarkedAndNeverNavigation)
     g.setBool(GID_BYPASS_B, true, ORIGIN_USER);
     flags.mark(GID_DELAY);
     flags.mark(GID_BYPASS_B);
-    flags.mark(GID_ACT_CHN);  // navigation: never sent by the program
+    flags.mark(GID_ACT_CHN); // navigation: never sent by the program
     Recorder rec;
     sendGlobals(&rec, g, &flags);
     ASSERT_EQ(rec.msgs.size(), 1u);
@@ -248,7 +250,7 @@ TEST(LinkCodecBuild, GlobalsOnlyMarkedAndNeverNavigation)
     EXPECT_FALSE(flags.isMarked(GID_DELAY));
 
     rec.msgs.clear();
-    sendGlobals(&rec, g, nullptr, false);  // the processor's full report
+    sendGlobals(&rec, g, nullptr, false); // the processor's full report
     ASSERT_EQ(rec.msgs.size(), 1u);
     EXPECT_EQ(getU16(&rec.msgs[0][6]), 35);
 }
@@ -267,10 +269,10 @@ TEST(LinkCodecBuild, PresetEntriesRangesAndTwentyPerMessage)
         std::vector<int> recordsPerMessage;
     };
     const std::vector<Case> cases = {
-        {0, 0, false, {}},             // count 0: nothing
-        {120, 13, false, {}},          // passes 132: nothing
+        {0, 0, false, {}},    // count 0: nothing
+        {120, 13, false, {}}, // passes 132: nothing
         {0, 132, false, {20, 20, 20, 20, 20, 20, 12}},
-        {0, 132, true, {20, 20, 4}},   // 44 used rows
+        {0, 132, true, {20, 20, 4}}, // 44 used rows
         {131, 1, false, {1}},
     };
     for (const auto &c : cases) {
@@ -300,13 +302,13 @@ Bytes mixedStream(std::vector<Bytes> &expected)
         expected.push_back(b);
     };
     add(buildLoginResult(2), {0x00});
-    add(buildVersionInfo(1, 2, 3, "ap", "dsp", "x"), {0xA5, 0x00, 0x13});  // lone magic byte
+    add(buildVersionInfo(1, 2, 3, "ap", "dsp", "x"), {0xA5, 0x00, 0x13}); // lone magic byte
     tcParamValuesBuilder p(255, 1, 1);
     p.addFloat(PID_PEQ_1_FREQ, 100.0f, 200.0f);
     finishFrame(p.frame());
     add(p.frame());
-    add(buildPresetName(3, "Rock"), {0xA5, 0xA5, 0x04, 0x00});  // length 4: dropped
-    add(buildPresetLock(1, 1), {0xA5, 0xA5, 0x01, 0x08});       // length 2049: dropped
+    add(buildPresetName(3, "Rock"), {0xA5, 0xA5, 0x04, 0x00}); // length 4: dropped
+    add(buildPresetLock(1, 1), {0xA5, 0xA5, 0x01, 0x08});      // length 2049: dropped
     add(buildFlashReply(1, 2, 0, "ok"));
     add(buildPing());
     return s;
@@ -386,7 +388,7 @@ TEST(LinkCodecAssemble, ResetDropsAFrameCutByAReconnection)
     Collector col;
     tcMsgAssembler a(&Collector::fn, &col);
     assembleBytes(a, std::span<const uint8_t>(login.data(), 7));
-    a.requestReset();  // the link status changed, possibly from another thread
+    a.requestReset(); // the link status changed, possibly from another thread
     assembleBytes(a, std::span<const uint8_t>(login.data() + 7, login.size() - 7));
     EXPECT_TRUE(col.frames.empty());
     assembleBytes(a, login);
@@ -450,9 +452,9 @@ TEST(LinkCodecHandle, LiveValuesLandWithOriginProcessor)
     putU32(r + 16, 2);
     putU32(r + 20, 1);
     putU16(r + 24, PID_COMP_IN);
-    r[28] = 0;  // off on A
+    r[28] = 0; // off on A
     r[32] = 1;
-    putU16(r + 36, 7001);  // retired id: skipped
+    putU16(r + 36, 7001); // retired id: skipped
     putU16(&f[10], 4);
     Events ev;
     dispatchMessage({&live, nullptr, nullptr, &ev}, f);
@@ -481,7 +483,7 @@ TEST(LinkCodecHandle, PresetValuesGoToTheGrabberOnly)
     putU16(&f[12], PID_INPUT_SOURCE);
     putU32(&f[16], 2);
     putU32(&f[20], 2);
-    dispatchMessage(m, f);  // no grabber yet: dropped
+    dispatchMessage(m, f); // no grabber yet: dropped
     EXPECT_EQ(ev.grabDones, 0);
 
     ev.grab = &grab;
@@ -490,7 +492,7 @@ TEST(LinkCodecHandle, PresetValuesGoToTheGrabberOnly)
     EXPECT_EQ(liveCalls, 0);
     EXPECT_EQ(ev.grabDones, 1) << "part 2 of 2 finishes the fetch";
 
-    f[8] = 1;  // part 1 of 2
+    f[8] = 1; // part 1 of 2
     dispatchMessage(m, f);
     EXPECT_EQ(ev.grabDones, 1);
 }
@@ -522,7 +524,7 @@ TEST(LinkCodecHandle, RecordCountsAreCutToTheFrame)
 
     tcPresetTable t;
     Events ev;
-    Bytes pf = frame(6, 8 + 36 + 10);  // one whole record and a piece
+    Bytes pf = frame(6, 8 + 36 + 10); // one whole record and a piece
     putU16(&pf[6], 20);
     pf[8] = 5;
     pf[8 + 9] = 1;
@@ -552,7 +554,7 @@ TEST(LinkCodecHandle, PresetTableMessages)
     e.inputCount = 9;
     tcPresetEntriesBuilder b;
     b.add(4, e);
-    b.add(200, e);  // out of range: skipped
+    b.add(200, e); // out of range: skipped
     b.add(131, e);
     finishFrame(b.frame());
     const Bytes f = toBytes(b.frame());
@@ -566,14 +568,14 @@ TEST(LinkCodecHandle, PresetTableMessages)
     got.slotWord = e.slotWord;
     EXPECT_EQ(got, e);
 
-    dispatchMessage(m, toBytes(tcPresetEntriesBuilder().frame()));  // zero records
+    dispatchMessage(m, toBytes(tcPresetEntriesBuilder().frame())); // zero records
     EXPECT_EQ(ev.summaries, 2);
 
     dispatchMessage(m, toBytes(buildPresetName(4, "Blues")));
     EXPECT_EQ(t.row(4).nameString(), "Blues");
     dispatchMessage(m, toBytes(buildPresetLock(4, 2)));
     EXPECT_EQ(t.row(4).lock, 2);
-    dispatchMessage(m, toBytes(buildPresetLock(140, 1)));  // ignored
+    dispatchMessage(m, toBytes(buildPresetLock(140, 1))); // ignored
     dispatchMessage(m, toBytes(buildPresetClear(130, 5)));
     EXPECT_EQ(t.row(131).used, 0);
     EXPECT_EQ(t.row(4).used, 1);
@@ -589,7 +591,7 @@ TEST(LinkCodecHandle, GlobalsFlashLoginAndUnknownCodes)
     tcGlobalValuesBuilder gb;
     gb.addInt(GID_UCRC, -5);
     gb.addBool(GID_LOCKED, true);
-    gb.addInt(4242, 9);  // unknown: skipped
+    gb.addInt(4242, 9); // unknown: skipped
     finishFrame(gb.frame());
     dispatchMessage(m, toBytes(gb.frame()));
     EXPECT_EQ(g.getInt(GID_UCRC), -5);

@@ -110,7 +110,7 @@ TEST(LinkMeter, BindsTheFirstFreePortOfItsRange)
     METERIFACE m(nullptr, nullptr, {taken.base, 10, INADDR_LOOPBACK});
     EXPECT_EQ(m.port(), taken.base + 2);
 
-    METERIFACE none(nullptr, nullptr, {taken.base, 2, INADDR_LOOPBACK});  // both taken
+    METERIFACE none(nullptr, nullptr, {taken.base, 2, INADDR_LOOPBACK}); // both taken
     EXPECT_EQ(none.port(), 0);
     uint8_t dst[kMeterPacketSize];
     EXPECT_FALSE(none.takeLatest(dst));
@@ -192,12 +192,12 @@ TEST(LinkMeter, KeepsOnlyTheNewestValidPacketFromTheProcessor)
     EXPECT_EQ(notes.get(), 4);
 
     m.close();
-    m.close();  // idempotent
+    m.close(); // idempotent
 }
 
 TEST(LinkMeter, StreamNumberWrapsAt256)
 {
-    METERIFACE m(nullptr, nullptr, {1, 0, INADDR_LOOPBACK});  // binds nothing
+    METERIFACE m(nullptr, nullptr, {1, 0, INADDR_LOOPBACK}); // binds nothing
     m.setStreamNumber(255);
     EXPECT_EQ(m.nextStreamNumber(), 0);
 }

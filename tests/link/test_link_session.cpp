@@ -57,7 +57,8 @@ struct StatusLog : tcLinkEvents
                 starts.push_back(t);
         std::vector<long> gaps;
         for (std::size_t i = 1; i < starts.size(); ++i)
-            gaps.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]).count()));
+            gaps.push_back(
+                long(std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]).count()));
         return gaps;
     }
 };
@@ -102,8 +103,9 @@ struct Rig
                 return rn38::MeterTarget{60001, uint8_t(meterStarts)};
             };
         session = std::make_unique<rn38::LinkSession>(std::move(o));
-        QObject::connect(session.get(), &rn38::LinkSession::sig_state, &receiver,
-                         [this](State s) { states.push_back(s); }, Qt::QueuedConnection);
+        QObject::connect(
+            session.get(), &rn38::LinkSession::sig_state, &receiver, [this](State s) { states.push_back(s); },
+            Qt::QueuedConnection);
         QObject::connect(session.get(), &rn38::LinkSession::sig_login_result, &receiver,
                          [this](int r) { answers.push_back(r); });
     }
@@ -117,7 +119,8 @@ struct Rig
 
 TEST(LinkSession, OpensLogsInAndStartsTheMetersAsAsked)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QStringList simArgs;
         std::optional<uint32_t> loginWord;
@@ -129,8 +132,12 @@ TEST(LinkSession, OpensLogsInAndStartsTheMetersAsAsked)
         {"log-in accepted", {"--quiet"}, 0u, false, {State::Trying, State::Pending, State::Online}, {2}},
         {"log-in skipped", {"--quiet", "--no-login", "--refuse-login"}, 0u, true, {State::Trying, State::Online}, {}},
         {"owner logs in", {"--quiet"}, std::nullopt, false, {State::Trying, State::Pending}, {}},
-        {"word refused", {"--quiet", "--password", "studio"}, word("radio"), false,
-         {State::Trying, State::Pending, State::Rejected}, {3}},
+        {"word refused",
+         {"--quiet", "--password", "studio"},
+         word("radio"),
+         false,
+         {State::Trying, State::Pending, State::Rejected},
+         {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,10 +208,11 @@ TEST(LinkSession, SessionsInOneProcessKeepApartAndEndOffline)
 
 TEST(LinkPolicy, RetryWaitsDoubleUpToTheCap)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         int first, cap;
-        std::vector<int> expected;  // failures 0, 1, 2, ...
+        std::vector<int> expected; // failures 0, 1, 2, ...
     };
     const Case cases[] = {
         {"program", 1000, 10000, {0, 1000, 2000, 4000, 8000, 10000, 10000}},
@@ -256,14 +264,14 @@ TEST(LinkSessionRules, ARefusedConnectionIsRetriedWithGrowingWaits)
         ::close(fd);
     }
     Rig rig;
-    rig.policy = shortPolicy();  // 40, 80, 160, 160 ... ms
+    rig.policy = shortPolicy(); // 40, 80, 160, 160 ... ms
     rig.open(port, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.log.attemptGaps().size() >= 5; }, 5000));
     rig.session.reset();
     const std::vector<long> gaps = rig.log.attemptGaps();
     const long expected[] = {40, 80, 160, 160, 160};
     for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_GE(gaps[i], expected[i] - 2) << "gap " << i;  // the wait is never cut short
+        EXPECT_GE(gaps[i], expected[i] - 2) << "gap " << i; // the wait is never cut short
     // Between attempts the state rests at Offline instead of flickering.
     EXPECT_LE(gaps.size(), 12u);
 }
@@ -287,10 +295,11 @@ TEST(LinkSessionRules, AnUnansweredLogInIsGivenUpAndRetriedWithTheBackoff)
 
 TEST(LinkSessionRules, ASilentProcessorIsDroppedAndReconnected)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
-        bool meters;        // METER_START sent: a heartbeat to watch
-        bool feedMeters;    // the owner reports meter packets
+        bool meters;     // METER_START sent: a heartbeat to watch
+        bool feedMeters; // the owner reports meter packets
         bool expectDrop;
     };
     const Case cases[] = {

@@ -57,11 +57,13 @@ struct Link final : tcLinkEvents
 
     void open(quint16 port)
     {
-        client = std::make_unique<rn38::LinkSession>(rn38::LinkSessionOptions{.address = "127.0.0.1", .port = port, .models = models, .pingMs = 0});
+        client = std::make_unique<rn38::LinkSession>(
+            rn38::LinkSessionOptions{.address = "127.0.0.1", .port = port, .models = models, .pingMs = 0});
     }
     tcMsgSender *tx() { return client->sender(); }
 
-    template <class F> void note(F &&f)
+    template <class F>
+    void note(F &&f)
     {
         std::lock_guard l(m);
         f();
@@ -104,9 +106,18 @@ struct Link final : tcLinkEvents
             ++versions;
         });
     }
-    void linkStatus(int code) override { note([&] { statuses.push_back(code); }); }
-    void loginResult(uint16_t r) override { note([&] { logins.push_back(r); }); }
-    void summaryChanged() override { note([&] { ++summaries; }); }
+    void linkStatus(int code) override
+    {
+        note([&] { statuses.push_back(code); });
+    }
+    void loginResult(uint16_t r) override
+    {
+        note([&] { logins.push_back(r); });
+    }
+    void summaryChanged() override
+    {
+        note([&] { ++summaries; });
+    }
     void flashReply(const tcFlashReply &r) override
     {
         note([&] {
@@ -115,7 +126,10 @@ struct Link final : tcLinkEvents
         });
     }
     tcParamMap *grabberMap() override { return &grab; }
-    void grabDone() override { note([&] { grabDoneFlag = true; }); }
+    void grabDone() override
+    {
+        note([&] { grabDoneFlag = true; });
+    }
 };
 
 std::pair<uint32_t, uint32_t> crcs(const tcParamMap &map)
@@ -353,7 +367,7 @@ TEST(LinkSim, FirmwareBlocksAreAcknowledgedAndTheWriteEnds)
     sendFlashBlock(s.tx(), 1, 3, 1024, image.data());
     ASSERT_TRUE(s.waitUntil([&] { return s.flash.size() == 1; }));
     sendFlashBlock(s.tx(), 2, 3, 1024, image.data());
-    sendVersionQuery(s.tx());  // answered in order: after any reply to block 2
+    sendVersionQuery(s.tx()); // answered in order: after any reply to block 2
     ASSERT_TRUE(s.waitUntil([&] { return s.versions > 0; }));
     EXPECT_EQ(s.flash.size(), 1u) << "block 2 stays unanswered";
 }
@@ -427,8 +441,8 @@ TEST(LinkSim, PlaysAnUnconfiguredUnitAskingForItsAddress)
     ::getsockname(server, reinterpret_cast<sockaddr *>(&sa), &len);
     const uint16_t serverPort = ntohs(sa.sin_port);
 
-    SimProcess unit({"--boot-request", "127.0.0.1", "--boot-port", QString::number(serverPort), "--address", "127.0.0.1",
-                     "--mac", "00:50:C2:38:00:07", "--boot-tries", "10"},
+    SimProcess unit({"--boot-request", "127.0.0.1", "--boot-port", QString::number(serverPort), "--address",
+                     "127.0.0.1", "--mac", "00:50:C2:38:00:07", "--boot-tries", "10"},
                     false);
     pollfd p{server, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
@@ -441,10 +455,10 @@ TEST(LinkSim, PlaysAnUnconfiguredUnitAskingForItsAddress)
     const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x38, 0x00, 0x07};
     EXPECT_EQ(std::memcmp(req + 27, mac, 6), 0);
 
-    uint8_t reply[70] = {'G', 'R', 'A', 'N', 'B', 'E', 'L', 'L', 'B', 'O', 'O', 'T', 'S', 'R', 'V', 'R',
-                         0, 0, 1, 1, 1, 0, 1, 8, 3, 0, 6, 0x00, 0x50, 0xC2, 0x38, 0x00, 0x07,
-                         4, 0, 4, 192, 168, 1, 50, 5, 0, 4, 255, 255, 255, 0, 0x18, 0, 4, 192, 168, 1, 1,
-                         6, 0, 2, 0, 0, 2, 0, 8, 'S', 't', 'u', 'd', 'i', 'o', 0, 0};
+    uint8_t reply[70] = {'G', 'R', 'A', 'N', 'B', 'E', 'L', 'L', 'B', 'O',  'O',  'T',  'S',  'R',  'V',  'R', 0, 0,
+                         1,   1,   1,   0,   1,   8,   3,   0,   6,   0x00, 0x50, 0xC2, 0x38, 0x00, 0x07, 4,   0, 4,
+                         192, 168, 1,   50,  5,   0,   4,   255, 255, 255,  0,    0x18, 0,    4,    192,  168, 1, 1,
+                         6,   0,   2,   0,   0,   2,   0,   8,   'S', 't',  'u',  'd',  'i',  'o',  0,    0};
     ::sendto(server, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), fromLen);
     ::close(server);
     ASSERT_TRUE(unit.waitFinished(10000));

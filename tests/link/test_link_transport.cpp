@@ -29,8 +29,7 @@ std::unique_ptr<tcQTcpClient> makeClient(Recorder &r, uint16_t port, const char 
     return std::make_unique<tcQTcpClient>(address, port, cb);
 }
 
-std::unique_ptr<tcQTcpServer> makeServer(Recorder &r, int acceptWaitMs = tcQTcpServer::kAcceptWaitMs,
-                                         uint16_t port = 0)
+std::unique_ptr<tcQTcpServer> makeServer(Recorder &r, int acceptWaitMs = tcQTcpServer::kAcceptWaitMs, uint16_t port = 0)
 {
     tcQTcpCallbacks cb;
     cb.context = &r;
@@ -168,7 +167,7 @@ TEST(LinkTransport, DestroyWhileConnectedReportsOnlyDestroyed)
     auto c = makeClient(r, peer.port());
     ASSERT_TRUE(peer.accept());
     ASSERT_TRUE(r.waitUntil([&] { return r.countLocked(TCP_STATUS_UP) == 1; }));
-    c.reset();  // returns only once the thread has ended
+    c.reset(); // returns only once the thread has ended
     EXPECT_EQ(r.statusCopy(), (std::vector<int>{TCP_STATUS_CONNECTING, TCP_STATUS_UP, TCP_STATUS_DESTROYED}));
     // The peer sees the connection go.
     EXPECT_TRUE(peer.read(1).empty());
@@ -214,7 +213,7 @@ TEST(LinkThreads, SendRacingPeerResetsStaysSafe)
                 sendMessage(c.get(), f);
         });
         peer.read(600);
-        peer.closeConn();  // the receive thread closes while the sender sends
+        peer.closeConn(); // the receive thread closes while the sender sends
         ASSERT_TRUE(r.waitUntil([&] { return r.countLocked(TCP_STATUS_CLOSED) >= round + 1; }));
         stop = true;
         sender.join();
@@ -231,6 +230,6 @@ TEST(LinkTransport, SocketLibraryLayerCountsItsUsers)
     }
     EXPECT_EQ(tcSocketLibUsers(), before);
     EXPECT_FALSE(tcSocketLibStartup(0, 0));
-    tcSocketLibRelease();  // unbalanced release does not go negative
+    tcSocketLibRelease(); // unbalanced release does not go negative
     EXPECT_GE(tcSocketLibUsers(), 0);
 }

@@ -99,7 +99,14 @@ TEST(Bindings, RadioItemsCarryDistinctValuesOfTheirGroup)
 
 TEST(Bindings, SpotChecks)
 {
-    struct Case { tcGroupId g; uint32_t tag; const char *id; uint8_t kind; uint16_t target; };
+    struct Case
+    {
+        tcGroupId g;
+        uint32_t tag;
+        const char *id;
+        uint8_t kind;
+        uint16_t target;
+    };
     const Case cases[] = {
         {tcGroupId::Main, 1007, "GRAPH", BK_APGRAPH, 1007},
         {tcGroupId::Main, 1045, "BYPASS", BK_BUTTON, 5000},

@@ -91,7 +91,7 @@ TEST(MonitorConfig, BadFilesNameLineAndReason)
         const char *name;
         const char *text;
         int line;
-        const char *what;  // a part of the message
+        const char *what; // a part of the message
     };
     const Case cases[] = {
         {"syntax error", "[alarms]\nsilence_dbfs = = 3\n", 2, ""},

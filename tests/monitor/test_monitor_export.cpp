@@ -30,8 +30,8 @@ std::array<uint8_t, kMeterPacketSize> packet(uint8_t inA, uint8_t inB, uint8_t o
     p[46] = outB;
     for (const tcGainStage &g : kGainStages)
         p[g.offset] = 255;
-    p[32] = 235;  // compressor band 1, channel A: 5 dB
-    p[30] = 251;  // final limiter: 1 dB
+    p[32] = 235; // compressor band 1, channel A: 5 dB
+    p[30] = 251; // final limiter: 1 dB
     p[548] = 1;
     p[549] = 0;
     return p;
@@ -63,7 +63,7 @@ tcDeviceSnapshot device(const QString &name, bool up)
 struct Parsed
 {
     std::map<std::string, std::string> types;
-    std::map<std::string, double> samples;  // "name{a=\"x\",b=\"y\"}" in the text's label order
+    std::map<std::string, double> samples; // "name{a=\"x\",b=\"y\"}" in the text's label order
     std::string error;
 };
 
@@ -84,7 +84,9 @@ Parsed parseStrict(const QByteArray &text)
         if (raw.isEmpty())
             continue;
         const std::string line = raw.toStdString();
-        auto fail = [&](const std::string &why) { out.error = "line " + std::to_string(lineNo) + ": " + why + ": " + line; };
+        auto fail = [&](const std::string &why) {
+            out.error = "line " + std::to_string(lineNo) + ": " + why + ": " + line;
+        };
         if (line.rfind("# HELP ", 0) == 0) {
             const std::string rest = line.substr(7);
             const std::string name = rest.substr(0, rest.find(' '));
@@ -186,8 +188,8 @@ TEST(MonitorMeters, PacketDecoding)
     EXPECT_EQ(r.inputDbfs[1], -50.0);
     EXPECT_EQ(r.outputDbfs[0], -0.25);
     EXPECT_EQ(r.outputDbfs[1], -63.75);
-    EXPECT_EQ(r.gainReductionDb[5], 5.0);  // compressor_1 A
-    EXPECT_EQ(r.gainReductionDb[4], 1.0);  // limiter
+    EXPECT_EQ(r.gainReductionDb[5], 5.0); // compressor_1 A
+    EXPECT_EQ(r.gainReductionDb[4], 1.0); // limiter
     EXPECT_EQ(r.gainReductionDb[0], 0.0);
     EXPECT_TRUE(r.inputLocked);
     EXPECT_EQ(r.sampleRateHz, 44100);
@@ -198,12 +200,12 @@ TEST(MonitorMeters, PeakOfTheLastSecond)
     tcPeakWindow w;
     tcMeterReading r;
     EXPECT_FALSE(w.peak(0, r));
-    w.add(0, decodeMeterPacket(packet(0, 0, 215, 0)));    // -10 dBFS
-    w.add(500, decodeMeterPacket(packet(0, 0, 175, 0)));  // -20 dBFS
+    w.add(0, decodeMeterPacket(packet(0, 0, 215, 0)));   // -10 dBFS
+    w.add(500, decodeMeterPacket(packet(0, 0, 175, 0))); // -20 dBFS
     ASSERT_TRUE(w.peak(900, r));
     EXPECT_EQ(r.outputDbfs[0], -10.0);
     ASSERT_TRUE(w.peak(1100, r));
-    EXPECT_EQ(r.outputDbfs[0], -20.0);  // the louder one has left the window
+    EXPECT_EQ(r.outputDbfs[0], -20.0); // the louder one has left the window
     EXPECT_FALSE(w.peak(1500, r));
     // More packets than the ring holds within a second: the oldest go, the peak stays right.
     for (int i = 0; i < 40; ++i)

@@ -79,15 +79,20 @@ TEST_F(MonitorFleet, FaultsStayWithTheirProcessor)
     tcAlarmLimits limits;
     limits.linkDownSeconds = 1;
     limits.clearSeconds = 0.5;
-    startMonitor({{"Good1", "127.38.1.1"}, {"Good2", "127.38.1.2"}, {"Refuse", "127.38.1.3"},
-                  {"Garbage", "127.38.1.4"}, {"Stall", "127.38.1.5"}, {"Nobody", "127.38.1.6"}},
+    startMonitor({{"Good1", "127.38.1.1"},
+                  {"Good2", "127.38.1.2"},
+                  {"Refuse", "127.38.1.3"},
+                  {"Garbage", "127.38.1.4"},
+                  {"Stall", "127.38.1.5"},
+                  {"Nobody", "127.38.1.6"}},
                  limits);
 
     ASSERT_TRUE(waitUntil([&] { return up("Good1") && up("Good2") && up("Garbage") && up("Stall"); }, 20000));
     ASSERT_TRUE(waitUntil([&] { return raised("Refuse", tcAlarmKind::LoginRefused); }, 10000));
     EXPECT_EQ(get("Refuse").state, "Rejected");
     ASSERT_TRUE(waitUntil([&] { return raised("Nobody", tcAlarmKind::LinkDown); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return get("Garbage").meterPackets > 5 && get("Good1").version == "2.7.1234"; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return get("Garbage").meterPackets > 5 && get("Good1").version == "2.7.1234"; }, 10000));
 
     // The processor stops answering (its socket stays open). The others carry on, and
     // the event loop the whole monitor runs on is never held up meanwhile.
@@ -177,7 +182,7 @@ TEST_F(MonitorFleet, PresetMismatchFollowsTheExpectation)
     ASSERT_NE(get("Sched").activePreset, 5);
     ASSERT_TRUE(waitUntil([&] { return raised("Sched", tcAlarmKind::PresetMismatch); }, 5000));
 
-    ASSERT_TRUE(monitor->link("Sched")->takePreset(4));  // slot index 4 is preset 5
+    ASSERT_TRUE(monitor->link("Sched")->takePreset(4)); // slot index 4 is preset 5
     ASSERT_TRUE(waitUntil([&] { return !raised("Sched", tcAlarmKind::PresetMismatch); }, 5000));
     EXPECT_EQ(get("Sched").activePreset, 5);
     EXPECT_TRUE(waitUntil([&] { return get("Sched").presetModified == 0; }, 5000));
@@ -226,7 +231,8 @@ TEST_F(MonitorFleet, ScheduleTakesTheRuleInForceOnceAndJournalsIt)
         EXPECT_EQ(e.value("origin").toString(), "schedule");
         EXPECT_EQ(e.value("what").toString(), "take");
     }
-    const QJsonObject &first = read.entries[0].value("device").toString() == "Sched" ? read.entries[0] : read.entries[1];
+    const QJsonObject &first =
+        read.entries[0].value("device").toString() == "Sched" ? read.entries[0] : read.entries[1];
     EXPECT_EQ(first.value("preset").toInt(), used);
     EXPECT_FALSE(first.contains("failed"));
 }

@@ -62,7 +62,8 @@ private:
         buf.clear();
         const std::size_t n = bodies.size() - 1;
         const int status = n < m_statuses.size() ? m_statuses[n] : 200;
-        s->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n").arg(status).toLatin1());
+        s->write(
+            QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n").arg(status).toLatin1());
         s->disconnectFromHost();
     }
 
@@ -78,8 +79,9 @@ TEST(MonitorNotify, CommandRunsWithoutShellWithDetailsInEnvironment)
     QTemporaryDir dir;
     const QString out = dir.filePath("env.txt");
     tcNotifyConfig c;
-    c.command = {"/bin/sh", "-c", "printf '%s|%s|%s|%s|%s' \"$RN38_DEVICE\" \"$RN38_ALARM\" \"$RN38_STATE\" "
-                                  "\"$RN38_TIME\" \"$RN38_ADDRESS\" > \"$1\"",
+    c.command = {"/bin/sh", "-c",
+                 "printf '%s|%s|%s|%s|%s' \"$RN38_DEVICE\" \"$RN38_ALARM\" \"$RN38_STATE\" "
+                 "\"$RN38_TIME\" \"$RN38_ADDRESS\" > \"$1\"",
                  "sh", out};
     tcNotifier n(c);
     QSignalSpy done(&n, &tcNotifier::sig_command_finished);
@@ -111,7 +113,7 @@ TEST(MonitorNotify, WebhookRetriesAfterFailure)
     tcNotifier n(c);
     n.setFirstRetryMs(20);
     monSetLogQuiet(true);
-    n.alarmChanged(event(true));  // returns at once; the POST runs in the event loop
+    n.alarmChanged(event(true)); // returns at once; the POST runs in the event loop
     ASSERT_TRUE(montest::waitUntil([&] { return n.delivered() == 1; }, 15000));
     monSetLogQuiet(false);
     ASSERT_EQ(hook.bodies.size(), 3u);
@@ -127,7 +129,7 @@ TEST(MonitorNotify, WebhookRetriesAfterFailure)
 TEST(MonitorNotify, WebhookGivesUpAfterItsRetries)
 {
     tcNotifyConfig c;
-    c.webhook = QStringLiteral("http://127.0.0.1:%1/hook").arg(montest::freePort());  // nobody listens
+    c.webhook = QStringLiteral("http://127.0.0.1:%1/hook").arg(montest::freePort()); // nobody listens
     c.webhookRetries = 2;
     tcNotifier n(c);
     n.setFirstRetryMs(20);

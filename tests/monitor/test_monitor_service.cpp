@@ -30,8 +30,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // Starts rn38-monitor on `workdir` with HTTP on a free loopback port; returns the base URL.
 QString startMonitor(std::unique_ptr<Child> &child, const QString &workdir, const QStringList &extra = {})
 {
-    child = std::make_unique<Child>(kMonitor, QStringList{"--workdir", workdir, "--listen", "127.0.0.1:0",
-                                                          "--meter-port", "0"} + extra);
+    child = std::make_unique<Child>(
+        kMonitor, QStringList{"--workdir", workdir, "--listen", "127.0.0.1:0", "--meter-port", "0"} + extra);
     const std::string tag = "serving http://";
     const std::string line = child->waitForLine(tag, 15000);
     EXPECT_NE(line, "") << child->output();
@@ -56,12 +56,15 @@ TEST(MonitorService, RefusesBadStartsWithExitTwo)
     struct Case
     {
         const char *name;
-        QByteArray config;     // written to m.toml when not empty
+        QByteArray config; // written to m.toml when not empty
         QStringList args;
         const char *says;
     };
     const Case cases[] = {
-        {"bad configuration", "[alarms]\nsilence_seconds = \"ten\"\n", {}, "m.toml:2: silence_seconds must be a number"},
+        {"bad configuration",
+         "[alarms]\nsilence_seconds = \"ten\"\n",
+         {},
+         "m.toml:2: silence_seconds must be a number"},
         {"no token outside loopback", "", {"--listen", "0.0.0.0:0"}, "needs a token"},
         {"token file missing", "[http]\ntoken_file = \"nothere\"\n", {}, "cannot read the token file"},
         {"configuration file missing", "", {"--config", "/nonexistent/m.toml"}, "cannot read"},
@@ -80,7 +83,8 @@ TEST(MonitorService, RefusesBadStartsWithExitTwo)
     writeFile(dir.filePath("rn38-monitor.toml"), "[device.Site1]\nsilence_seconds = 30\n[device.Gone]\n");
     Child check(kMonitor, {"--workdir", dir.path(), "--check-config"});
     EXPECT_EQ(check.wait(20000), 0) << check.output();
-    EXPECT_NE(check.output().find("Site1    127.38.4.9      own limits: silence < -50 dBFS for 30 s"), std::string::npos)
+    EXPECT_NE(check.output().find("Site1    127.38.4.9      own limits: silence < -50 dBFS for 30 s"),
+              std::string::npos)
         << check.output();
     EXPECT_NE(check.output().find("[device.Gone] names no device"), std::string::npos) << check.output();
 }
@@ -142,14 +146,15 @@ TEST(MonitorService, PrometheusScrapesTheMonitor)
                   .arg(target)
                   .toUtf8());
     const quint16 promPort = montest::freePort();
-    Child prom(prometheus, {"--config.file=" + dir.filePath("prometheus.yml"),
-                            "--storage.tsdb.path=" + dir.filePath("tsdb"),
-                            QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(promPort)});
+    Child prom(prometheus,
+               {"--config.file=" + dir.filePath("prometheus.yml"), "--storage.tsdb.path=" + dir.filePath("tsdb"),
+                QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(promPort)});
     ASSERT_NE(prom.waitForLine("Server is ready to receive web requests", 60000), "") << prom.output();
 
     QUrlQuery q;
     q.addQueryItem("query", "rn38_up{device=\"Prom\"}");
-    const QString url = QStringLiteral("http://127.0.0.1:%1/api/v1/query?").arg(promPort) + q.toString(QUrl::FullyEncoded);
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/api/v1/query?").arg(promPort) + q.toString(QUrl::FullyEncoded);
     QString value;
     waitUntil(
         [&] {
@@ -178,7 +183,8 @@ TEST(MonitorService, FleetPageInHeadlessChromium)
     ASSERT_FALSE(base.isEmpty());
     ASSERT_TRUE(waitUntil(
         [&] {
-            return deviceOf(base, "Quiet")["alarms"].toArray().contains("silence") && deviceOf(base, "Calm")["up"].toBool()
+            return deviceOf(base, "Quiet")["alarms"].toArray().contains("silence")
+                   && deviceOf(base, "Calm")["up"].toBool()
                    && deviceOf(base, "Away")["alarms"].toArray().contains("link_down");
         },
         20000));

@@ -50,7 +50,14 @@ const std::vector<const char *> kDaypart = {"mon-fri 06:00 3", "mon-fri 10:00:30
 
 TEST(ScheduleRule, ParsesGoodLinesAndNamesWhatIsWrongWithBadOnes)
 {
-    struct Case { const char *line; uint8_t days; int seconds; int preset; const char *error; };
+    struct Case
+    {
+        const char *line;
+        uint8_t days;
+        int seconds;
+        int preset;
+        const char *error;
+    };
     const Case cases[] = {
         {"mon-fri 06:00 3", 0x1f, 6 * 3600, 3, nullptr},
         {"mon-fri 10:00:30 12", 0x1f, 10 * 3600 + 30, 12, nullptr},
@@ -93,17 +100,22 @@ TEST(ScheduleRule, ParsesGoodLinesAndNamesWhatIsWrongWithBadOnes)
 TEST(Schedule, RuleInForceAcrossMidnightAndWeekEnds)
 {
     const Schedule s = makeSchedule(kDaypart);
-    struct Case { const char *now; int preset; const char *firedAt; };
+    struct Case
+    {
+        const char *now;
+        int preset;
+        const char *firedAt;
+    };
     const Case cases[] = {
-        {"2026-12-11 23:30:00", 5, "2026-12-11 22:00:00"},  // Friday night
-        {"2026-12-12 00:00:00", 7, "2026-12-12 00:00:00"},  // Saturday, on the second
-        {"2026-12-12 10:00:30", 7, "2026-12-12 00:00:00"},  // no weekday rule on Saturday
-        {"2026-12-14 05:59:59", 5, "2026-12-13 22:00:00"},  // Monday before the first rule
+        {"2026-12-11 23:30:00", 5, "2026-12-11 22:00:00"}, // Friday night
+        {"2026-12-12 00:00:00", 7, "2026-12-12 00:00:00"}, // Saturday, on the second
+        {"2026-12-12 10:00:30", 7, "2026-12-12 00:00:00"}, // no weekday rule on Saturday
+        {"2026-12-14 05:59:59", 5, "2026-12-13 22:00:00"}, // Monday before the first rule
         {"2026-12-14 06:00:00", 3, "2026-12-14 06:00:00"},
         {"2026-12-14 10:00:29", 3, "2026-12-14 06:00:00"},
         {"2026-12-14 10:00:30", 12, "2026-12-14 10:00:30"},
-        {"2026-12-31 23:59:59", 5, "2026-12-31 22:00:00"},  // across the year's end
-        {"2027-01-01 00:00:01", 5, "2026-12-31 22:00:00"},  // a Friday
+        {"2026-12-31 23:59:59", 5, "2026-12-31 22:00:00"}, // across the year's end
+        {"2027-01-01 00:00:01", 5, "2026-12-31 22:00:00"}, // a Friday
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.now);
@@ -119,10 +131,9 @@ TEST(Schedule, NextTakesInOrderOverAWeekEnd)
     const Schedule s = makeSchedule(kDaypart);
     const auto next = s.next(at("2026-12-11 21:00:00"), 10);
     const std::vector<std::pair<const char *, int>> want = {
-        {"2026-12-11 22:00:00", 5}, {"2026-12-12 00:00:00", 7}, {"2026-12-12 22:00:00", 5},
-        {"2026-12-13 00:00:00", 7}, {"2026-12-13 22:00:00", 5}, {"2026-12-14 06:00:00", 3},
-        {"2026-12-14 10:00:30", 12}, {"2026-12-14 22:00:00", 5}, {"2026-12-15 06:00:00", 3},
-        {"2026-12-15 10:00:30", 12}};
+        {"2026-12-11 22:00:00", 5}, {"2026-12-12 00:00:00", 7}, {"2026-12-12 22:00:00", 5},  {"2026-12-13 00:00:00", 7},
+        {"2026-12-13 22:00:00", 5}, {"2026-12-14 06:00:00", 3}, {"2026-12-14 10:00:30", 12}, {"2026-12-14 22:00:00", 5},
+        {"2026-12-15 06:00:00", 3}, {"2026-12-15 10:00:30", 12}};
     ASSERT_EQ(next.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(next[i].at, at(want[i].first)) << i;

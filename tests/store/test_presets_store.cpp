@@ -27,10 +27,7 @@ QByteArray le16(quint16 v)
     b.append(char(v & 0xFF)).append(char(v >> 8));
     return b;
 }
-QByteArray le32(quint32 v)
-{
-    return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16));
-}
+QByteArray le32(quint32 v) { return le16(quint16(v & 0xFFFF)) + le16(quint16(v >> 16)); }
 QByteArray inverted(QByteArray b)
 {
     for (char &c : b)
@@ -143,7 +140,7 @@ TEST_F(Store, FullDiskOrReadOnlyFileKeepsEveryOldFile)
 {
     const QString disk = tmp.filePath("disk");
     ASSERT_TRUE(QDir().mkpath(disk));
-    const QString tree = makeTree("rock");  // the sources stay off the small disk
+    const QString tree = makeTree("rock"); // the sources stay off the small disk
     tcParamMap map;
     QStringList longOrder;
     for (int i = 0; i < 400; ++i)
@@ -154,14 +151,16 @@ TEST_F(Store, FullDiskOrReadOnlyFileKeepsEveryOldFile)
         std::function<bool(const QString &path)> write;
     };
     const Case cases[] = {
-        {"Warm.rn38", [&](const QString &path) {
+        {"Warm.rn38",
+         [&](const QString &path) {
              tcPresetEntry e;
              e.setName("Warm");
              return writePresetFile(e, map, path);
          }},
         {"rn38_pset_idx.txt", [&](const QString &path) { return writeOrder(QFileInfo(path).path(), longOrder); }},
         {"rock.pkg", [&](const QString &path) { return fav->buildPackage(path, tree) == 0; }},
-        {"PX7QT.ini", [&](const QString &path) {
+        {"PX7QT.ini",
+         [&](const QString &path) {
              tcIniFile settings(path);
              settings.setText("DEVICE", "name", "CHANGED");
              return settings.save();
@@ -226,15 +225,23 @@ TEST_F(Store, DamagedPackagesKeepWhatWasWrittenAndRegisterNothing)
     QByteArray shortName = le16(0xABCD) + le16(50) + le32(0) + "abc";
     const Case cases[] = {
         {"third record's magic", two + badMagic, tcFavorites::InstallResult::Failed, {"a.rn38", "sub/b.rn38"}},
-        {"third record cut in its head", two + QByteArray("\xCD\xAB\x05", 3), tcFavorites::InstallResult::Failed,
+        {"third record cut in its head",
+         two + QByteArray("\xCD\xAB\x05", 3),
+         tcFavorites::InstallResult::Failed,
          {"a.rn38", "sub/b.rn38"}},
         {"third record's name cut", two + shortName, tcFavorites::InstallResult::Failed, {"a.rn38", "sub/b.rn38"}},
-        {"third record's data cut", two + record("c.rn38", a).left(20), tcFavorites::InstallResult::Failed,
+        {"third record's data cut",
+         two + record("c.rn38", a).left(20),
+         tcFavorites::InstallResult::Failed,
          {"a.rn38", "sub/b.rn38"}},
-        {"name of 1024 bytes", two + record(QByteArray(1024, 'n'), a), tcFavorites::InstallResult::Failed,
+        {"name of 1024 bytes",
+         two + record(QByteArray(1024, 'n'), a),
+         tcFavorites::InstallResult::Failed,
          {"a.rn38", "sub/b.rn38"}},
-        {"bad header", le32(0x12345678) + QByteArray(12, '\0') + record("a.rn38", a),
-         tcFavorites::InstallResult::NotAPackage, {}},
+        {"bad header",
+         le32(0x12345678) + QByteArray(12, '\0') + record("a.rn38", a),
+         tcFavorites::InstallResult::NotAPackage,
+         {}},
         {"short header", QByteArray("\xBB\xBB\xAA\xAA", 4), tcFavorites::InstallResult::NotAPackage, {}},
         {"header only", header(), tcFavorites::InstallResult::Ok, {}},
     };
@@ -255,9 +262,18 @@ TEST_F(Store, DamagedPackagesKeepWhatWasWrittenAndRegisterNothing)
 TEST_F(Store, RecordNamesThatLeaveThePackageFolderFailTheInstallAndWriteNothingOutside)
 {
     const QByteArray data = "RN38 PRESET FILE:EVIL: \n";
-    const QByteArray names[] = {"../evil.rn38", "../../evil.rn38", "sub/../../evil.rn38", "/tmp/evil.rn38",
-                                QByteArray("/") + tmp.filePath("abs.rn38").toUtf8(), "sub\\..\\..\\evil.rn38",
-                                "", QByteArray("a\0b", 3), "..", "sub/..", "c:evil.rn38", "sub/a:b.rn38"};
+    const QByteArray names[] = {"../evil.rn38",
+                                "../../evil.rn38",
+                                "sub/../../evil.rn38",
+                                "/tmp/evil.rn38",
+                                QByteArray("/") + tmp.filePath("abs.rn38").toUtf8(),
+                                "sub\\..\\..\\evil.rn38",
+                                "",
+                                QByteArray("a\0b", 3),
+                                "..",
+                                "sub/..",
+                                "c:evil.rn38",
+                                "sub/a:b.rn38"};
     const QStringList before = filesBelow(tmp.path());
     int n = 0;
     for (const QByteArray &name : names) {

@@ -85,9 +85,11 @@ uint32_t settingsCrcOf(const tcParamMap &map)
 }
 
 // Runs `fn` while every write past 256 bytes fails, as on a full disk.
-template <class F> void withFullDisk(F &&fn)
+template <class F>
+void withFullDisk(F &&fn)
 {
-    struct rlimit old {};
+    struct rlimit old
+    {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -140,14 +142,14 @@ std::array<uint8_t, tcPresetTable::kRecordSize> sampleRecord(uint8_t index)
     std::array<uint8_t, tcPresetTable::kRecordSize> r{};
     r[0] = index;
     std::memcpy(&r[1], "FULLNAME", 8);
-    r[9] = 1;                                             // used
-    r[10] = 2;                                            // factory locked
+    r[9] = 1;  // used
+    r[10] = 2; // factory locked
     r[11] = 0;
-    const uint8_t tail[] = {0x11, 0x22, 0x33, 0x44,       // settings CRC
-                            0x55, 0x66, 0x77, 0x88,       // input CRC
-                            0xB0, 0xB1, 0xB2, 0xB3,       // second extra word
-                            0xA0, 0xA1, 0xA2, 0xA3,       // first extra word
-                            206, 0, 9, 0, 0xC0, 0xC1, 0xD0, 0xD1};
+    const uint8_t tail[] = {0x11, 0x22, 0x33, 0x44, // settings CRC
+                            0x55, 0x66, 0x77, 0x88, // input CRC
+                            0xB0, 0xB1, 0xB2, 0xB3, // second extra word
+                            0xA0, 0xA1, 0xA2, 0xA3, // first extra word
+                            206,  0,    9,    0,    0xC0, 0xC1, 0xD0, 0xD1};
     std::memcpy(&r[12], tail, sizeof tail);
     return r;
 }
@@ -385,9 +387,9 @@ TEST(PresetFile, OverlongLinesAreReadInPieces)
     // 1023 bytes of one line are read at once; the rest reads as a line of its own.
     QByteArray data = "RN38 PRESET FILE:LONG: \n1000:0:0 // Stereo \n";
     data += "1001:1:1 //" + QByteArray(1100, 'x') + "\n";
-    data += QByteArray(1023 - 5, 'y') + "\n2007:1:1\n";      // exactly fills one read
+    data += QByteArray(1023 - 5, 'y') + "\n2007:1:1\n"; // exactly fills one read
     QByteArray tail = "2000:2:2 // after long";
-    data += QByteArray(1023, 'z') + tail + "\n";             // the piece after 1023 is a line
+    data += QByteArray(1023, 'z') + tail + "\n"; // the piece after 1023 is a line
     tcParamMap map;
     tcPresetEntry e;
     ASSERT_EQ(readPresetData(e, map, data), PRESET_OK);
@@ -465,8 +467,7 @@ TEST(PresetFile, NameWithLineBreakCannotAddLines)
 }
 
 class PresetRoundTrip : public ::testing::TestWithParam<std::tuple<uint32_t, bool>>
-{
-};
+{};
 
 TEST_P(PresetRoundTrip, IntsAndBoolsExactFloatsToTwoDecimals)
 {
@@ -490,8 +491,7 @@ TEST_P(PresetRoundTrip, IntsAndBoolsExactFloatsToTwoDecimals)
     EXPECT_EQ(formatPresetFile(got, back), readAll(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PresetRoundTrip,
-                         ::testing::Combine(::testing::Values(1u, 2u, 3u), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Seeds, PresetRoundTrip, ::testing::Combine(::testing::Values(1u, 2u, 3u), ::testing::Bool()));
 
 TEST_F(StoreDir, WriteFailuresLeaveTheOldPresetIntact)
 {
@@ -528,7 +528,11 @@ TEST(PresetNames, StripExtension)
 TEST(PresetNames, NamesFromOutsideNeverLeaveTheFolder)
 {
     const QString folder = "/data/favorites/Pop";
-    struct Case { QString name; std::optional<QString> path; };
+    struct Case
+    {
+        QString name;
+        std::optional<QString> path;
+    };
     const Case cases[] = {
         {"Rock", folder + "/Rock.rn38"},
         {"Rock.rn38", folder + "/Rock.rn38"},

@@ -63,7 +63,9 @@ int main(int argc, char **argv)
     using art::ButtonLook;
     const QRect panel(layout.offset("PNL_X"), layout.offset("PNL_Y"), layout.offset("PNL_W"), layout.offset("PNL_H"));
     const QSize skinSize(layout.offset("SKIN_W", 1280), layout.offset("SKIN_H", 800));
-    const auto block = [&](const char *name) { return [&, name] { return art::blockBackground(layout, name, panel); }; };
+    const auto block = [&](const char *name) {
+        return [&, name] { return art::blockBackground(layout, name, panel); };
+    };
 
     const Output outputs[] = {
         {"bkgrnd.png", [&] { return art::mainBackground(layout, skinSize); }},

@@ -37,8 +37,8 @@ bool tcSkinLayout::load(const QString &file, QString *error)
             r.swatch = a.value("swatch").toString();
             r.small = a.value("small") == u"1";
             r.bright = a.value("bright") == u"1";
-            r.rect = QRect(eval(a.value("x").toString()), eval(a.value("y").toString()),
-                           eval(a.value("w").toString()), eval(a.value("h").toString()));
+            r.rect = QRect(eval(a.value("x").toString()), eval(a.value("y").toString()), eval(a.value("w").toString()),
+                           eval(a.value("h").toString()));
             m_regions.append(r);
         }
     }
@@ -90,7 +90,4 @@ int tcSkinLayout::eval(const QString &expr)
     return total + sign * pending;
 }
 
-QColor tcSkinLayout::color(const QString &name, const QColor &fallback) const
-{
-    return m_colors.value(name, fallback);
-}
+QColor tcSkinLayout::color(const QString &name, const QColor &fallback) const { return m_colors.value(name, fallback); }

@@ -13,8 +13,8 @@
 struct tcLayoutRegion
 {
     QString id;
-    QString panel;  // picture it is painted into: "MAIN" or a block name
-    QString style;  // panel, header, logo, section, bezel, label, note, wire, arrow, divider, hdivider
+    QString panel; // picture it is painted into: "MAIN" or a block name
+    QString style; // panel, header, logo, section, bezel, label, note, wire, arrow, divider, hdivider
     QString title;
     QString align;  // label alignment: l, c or r
     QString swatch; // colour id shown before a section title

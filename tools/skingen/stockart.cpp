@@ -204,7 +204,8 @@ void drawFace(QPainter &p, const QRectF &r, const Face &face, int variant, qreal
 
 // Lights the part `lit` of the pill face `r` from `top` down to a darker `colour`, and
 // draws the divider `split` pixels in from the face's left edge.
-void lightPillPart(QPainter &p, const QRectF &r, const QRectF &lit, const QColor &top, const QColor &colour, qreal split)
+void lightPillPart(QPainter &p, const QRectF &r, const QRectF &lit, const QColor &top, const QColor &colour,
+                   qreal split)
 {
     QLinearGradient g(lit.topLeft(), lit.bottomLeft());
     g.setColorAt(0.0, top);
@@ -226,7 +227,8 @@ void drawChannelPill(QPainter &p, int w, int h, int state, int variant, bool ste
     QFont big = artFont(13, true, false);
     if (!stereo) {
         const qreal half = r.width() / 2;
-        const QRectF lit = b ? QRectF(r.left() + half, r.top(), half, r.height()) : QRectF(r.left(), r.top(), half, r.height());
+        const QRectF lit =
+            b ? QRectF(r.left() + half, r.top(), half, r.height()) : QRectF(r.left(), r.top(), half, r.height());
         lightPillPart(p, r, lit, variant == 1 ? pal::accent.lighter(115) : pal::accent, pal::accent, half);
         p.setFont(big);
         p.setPen(b ? pal::engrave_dim : QColor(0x05, 0x15, 0x1a));
@@ -282,9 +284,7 @@ void drawButton(QPainter &p, int w, int h, int state, int variant, ButtonLook lo
             p.fillRect(QRectF(r.left() + 4, r.bottom() - 2.5, r.width() - 8, 2), pal::accent);
         }
         break;
-    case ButtonLook::Toggle:
-        drawLed(p, ledAt, 2.6, pal::amber, selected, 2.0);
-        break;
+    case ButtonLook::Toggle: drawLed(p, ledAt, 2.6, pal::amber, selected, 2.0); break;
     case ButtonLook::Bypass:
         drawLed(p, QPointF(11 + shift, r.center().y() + shift), 3.4, selected ? QColor(0xff, 0xd0, 0xc0) : pal::red,
                 selected, 2.0);
@@ -308,8 +308,7 @@ void drawButton(QPainter &p, int w, int h, int state, int variant, ButtonLook lo
         p.drawText(r.translated(shift, shift), Qt::AlignCenter, QStringLiteral("i"));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

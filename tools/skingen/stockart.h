@@ -18,7 +18,7 @@ int pixelRatio();
 QImage canvas(int w, int h, QImage::Format format);
 
 inline constexpr int kKnobSize = 52;
-inline constexpr int kKnobFrames = 26;  // body, body hot, 3 unused, 21 LEDs
+inline constexpr int kKnobFrames = 26;   // body, body hot, 3 unused, 21 LEDs
 inline constexpr int kButtonFrames = 12; // 4 states x normal, hot, pressed
 inline constexpr int kCheckFrames = 6;   // off, ticked x normal, hot, pressed
 inline constexpr int kMeterLength = 600;
@@ -27,16 +27,16 @@ inline constexpr int kMeterThickness = 12;
 QImage knobStrip(const QColor &led);
 
 enum class ButtonLook {
-    Plain,   // every state alike
-    Flow,    // green LED in states 0/1, dark when out (2/3); 1 and 3 selected
-    Segment, // one of a row of choices: lit face in states 1/3
-    Toggle,  // amber LED in states 1/3
-    Bypass,  // red face in states 1/3
-    Exit,    // window close: red when hot
+    Plain,    // every state alike
+    Flow,     // green LED in states 0/1, dark when out (2/3); 1 and 3 selected
+    Segment,  // one of a row of choices: lit face in states 1/3
+    Toggle,   // amber LED in states 1/3
+    Bypass,   // red face in states 1/3
+    Exit,     // window close: red when hot
     Minimize, // window minimise bar
-    About,   // "i" for the about box
-    ChanAB,  // "A | B" with the edited channel lit
-    ChanLR,  // "STEREO" with the selected channel marked
+    About,    // "i" for the about box
+    ChanAB,   // "A | B" with the edited channel lit
+    ChanLR,   // "STEREO" with the selected channel marked
 };
 QImage buttonStrip(int w, int h, ButtonLook look);
 

@@ -67,9 +67,9 @@ int main(int argc, char **argv)
                 return 1;
             }
             const QString suffix = r > 1.0 ? QStringLiteral("@%1x.png").arg(r) : QStringLiteral(".png");
-            const QString file = block.isEmpty()
-                ? QDir(target).filePath(QFileInfo(folder).fileName() + QLatin1Char('-') + b + suffix)
-                : target;
+            const QString file =
+                block.isEmpty() ? QDir(target).filePath(QFileInfo(folder).fileName() + QLatin1Char('-') + b + suffix)
+                                : target;
             if (!img.save(file, "PNG")) {
                 err << "skinshot: cannot write " << file << "\n";
                 return 1;

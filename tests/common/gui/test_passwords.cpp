@@ -15,7 +15,8 @@
 namespace {
 
 // Records every message box instead of showing it.
-struct MessageRecorder {
+struct MessageRecorder
+{
     std::vector<rn38::MessageRequest> seen;
     rn38::MessageHook previous;
     MessageRecorder()
@@ -28,7 +29,8 @@ struct MessageRecorder {
     ~MessageRecorder() { rn38::setMessageHook(previous); }
 };
 
-template <typename T> T *child(QWidget *w, const char *name)
+template <typename T>
+T *child(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
@@ -40,10 +42,7 @@ void type(QWidget *dlg, const char *field, const char *text)
     QTest::keyClicks(child<QLineEdit>(dlg, field), QString::fromLatin1(text));
 }
 
-void clickOk(QWidget *dlg)
-{
-    QTest::mouseClick(child<QPushButton>(dlg, "ok"), Qt::LeftButton);
-}
+void clickOk(QWidget *dlg) { QTest::mouseClick(child<QPushButton>(dlg, "ok"), Qt::LeftButton); }
 
 uint32_t crc(const char *s) { return rn38::loginWord(s); }
 
@@ -86,7 +85,8 @@ TEST(PswdEntryDlg, EmptyPasswordGivesWordZero)
 
 TEST(PswdEntryDlg, ChangeModeChecksCurrentAndVerify)
 {
-    struct Case {
+    struct Case
+    {
         const char *current, *fresh, *verify;
         bool accepted;
         const char *message;
@@ -126,7 +126,8 @@ TEST(PswdEntryDlg, ChangeModeChecksCurrentAndVerify)
 
 TEST(PswdFrontPanelDlg, WordArithmeticAndIllegalZero)
 {
-    struct Case {
+    struct Case
+    {
         int first, second;
         bool accepted;
         uint32_t word;

@@ -70,7 +70,8 @@ struct Boxes
 };
 
 // Types `text` into the dialog's field, clicks OK; returns the dialog's result.
-template <class D> int typeAndOk(D &dlg, const QString &text)
+template <class D>
+int typeAndOk(D &dlg, const QString &text)
 {
     dlg.nameEdit()->clear();
     QTest::keyClicks(dlg.nameEdit(), text);
@@ -100,7 +101,8 @@ TEST(PresetDialogs, SaveRenameAndNewFolderNameRules)
         {"Rock 1", "", ""},
         {"ab:cd", "Save preset/There are invalid characters in the name.", invalidPlain},
         {"trail ", "", "Rename/A name cannot start or end with a space."},
-        {" lead", "Save preset/A preset name cannot start with a space.", "Rename/A name cannot start or end with a space."},
+        {" lead", "Save preset/A preset name cannot start with a space.",
+         "Rename/A name cannot start or end with a space."},
         {"x#_9", "", ""},
         {"a.b", "", invalidPlain},
         {"a|b", "Save preset/There are invalid characters in the name.", invalidPlain},
@@ -202,16 +204,13 @@ struct Favs : ::testing::Test
         ctx.favoritesRoot = root;
         ctx.workDir = tmp.path();
     }
-    static void selectFolder(CPresetsDlg &dlg, const QString &path)
-    {
-        dlg.folderList()->selectPath(path);
-    }
+    static void selectFolder(CPresetsDlg &dlg, const QString &path) { dlg.folderList()->selectPath(path); }
 };
 
-const QStringList kFolderCmds{"Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...",
-                              "Build Preset Package..."};
-const QStringList kFileCmds{"Save", "Take", "Copy", "Paste", "Delete", "Rename...", "Sort Up", "Sort Down",
-                            "Settings...", "Diff...", "Print..."};
+const QStringList kFolderCmds{
+    "Save", "New Folder...", "Paste", "Delete", "Rename...", "Install Preset Package...", "Build Preset Package..."};
+const QStringList kFileCmds{"Save",    "Take",      "Copy",        "Paste",   "Delete",  "Rename...",
+                            "Sort Up", "Sort Down", "Settings...", "Diff...", "Print..."};
 
 } // namespace
 
@@ -228,7 +227,8 @@ TEST_F(Favs, FolderAndFileCommandsFollowSelectionAndProtection)
     EXPECT_EQ(enabled(dlg.folderList(), kFolderCmds), QStringList{"Install Preset Package..."});
 
     selectFolder(dlg, root);
-    EXPECT_EQ(enabled(dlg.folderList(), kFolderCmds), (QStringList{"Save", "New Folder...", "Install Preset Package..."}));
+    EXPECT_EQ(enabled(dlg.folderList(), kFolderCmds),
+              (QStringList{"Save", "New Folder...", "Install Preset Package..."}));
 
     selectFolder(dlg, root + "/Mine");
     EXPECT_EQ(enabled(dlg.folderList(), kFolderCmds),
@@ -243,9 +243,8 @@ TEST_F(Favs, FolderAndFileCommandsFollowSelectionAndProtection)
     EXPECT_EQ(dlg.fileList()->headerItem()->text(0), "Mine");
 
     dlg.fileList()->selectTexts({"Three"});
-    EXPECT_EQ(enabled(dlg.fileList(), kFileCmds),
-              (QStringList{"Save", "Take", "Copy", "Delete", "Rename...", "Sort Down", "Settings...", "Diff...",
-                           "Print..."}));
+    EXPECT_EQ(enabled(dlg.fileList(), kFileCmds), (QStringList{"Save", "Take", "Copy", "Delete", "Rename...",
+                                                               "Sort Down", "Settings...", "Diff...", "Print..."}));
     // Copy fills the clipboard: Paste follows.
     dlg.fileList()->command("Copy")->trigger();
     EXPECT_EQ(dlg.copyClip().count(), 1);
@@ -330,7 +329,8 @@ TEST(PresetViews, DiffMarksOnlyDifferingRowsAndChannelIndependentShowsDash)
         tcPresetsDiffDlg self(tcPresetSide{"Current", ea, &a}, tcPresetSide{"Favorite", eb, &a});
         int marked = 0;
         for (int i = 0; i < self.tree()->topLevelItemCount(); ++i)
-            marked += self.tree()->topLevelItem(i)->background(0).color() == QColor::fromRgba(tcPresetsDiffDlg::kMarked);
+            marked +=
+                self.tree()->topLevelItem(i)->background(0).color() == QColor::fromRgba(tcPresetsDiffDlg::kMarked);
         EXPECT_EQ(marked, 0);
         EXPECT_EQ(self.tree()->headerItem()->text(3), "Favorite");
     }
@@ -629,7 +629,7 @@ bool rowsReadable(QWidget *w, QString &why)
             continue;
         if (!w->rect().contains(c->geometry()) || c->height() < c->minimumSizeHint().height()) {
             why = QString::fromLatin1(c->metaObject()->className()) + " " + QString::number(c->height()) + "<"
-                + QString::number(c->minimumSizeHint().height());
+                  + QString::number(c->minimumSizeHint().height());
             return false;
         }
     }
@@ -668,7 +668,8 @@ TEST_F(Favs, ViewAndDiffCentreOverTheWindowAndStayOnScreen)
         dlg.fileList()->selectTexts({"One"});
         QRect viewBox, diffBox;
         auto prev = presetdlg::setExecHook([&](QDialog &d) {
-            (qobject_cast<CPresetsViewDlg *>(&d) ? viewBox : diffBox) = QRect(d.pos(), d.frameGeometry().size().expandedTo(d.size()));
+            (qobject_cast<CPresetsViewDlg *>(&d) ? viewBox : diffBox) =
+                QRect(d.pos(), d.frameGeometry().size().expandedTo(d.size()));
             return int(QDialog::Accepted);
         });
         dlg.fileList()->command("Settings...")->trigger();
@@ -706,7 +707,8 @@ TEST_F(Favs, ReplacingAFavouriteOrDeletingAPackageDefaultsToNo)
         dlg.folderList()->command("Save")->trigger();
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, "Save preset");
-        EXPECT_EQ(boxes.shown[0].text, "The favorite \"One\" already exists in this folder.\nDo you want to overwrite it?");
+        EXPECT_EQ(boxes.shown[0].text,
+                  "The favorite \"One\" already exists in this folder.\nDo you want to overwrite it?");
         EXPECT_EQ(boxes.shown[0].defaultButton, QMessageBox::No);
         EXPECT_EQ(boxes.shown[0].escapeButton, QMessageBox::No);
     }

@@ -91,7 +91,8 @@ struct Rig : tcLinkEvents
 
     bool open(quint16 port)
     {
-        link = std::make_unique<rn38::LinkSession>(rn38::LinkSessionOptions{.address = "127.0.0.1", .port = port, .models = models, .pingMs = 0});
+        link = std::make_unique<rn38::LinkSession>(
+            rn38::LinkSessionOptions{.address = "127.0.0.1", .port = port, .models = models, .pingMs = 0});
         if (!QTest::qWaitFor([&] { return link->isConnected(); }, 5000))
             return false;
         sendLogin(link->sender(), 0);
@@ -156,8 +157,8 @@ TEST_F(Sim, ProcessorCommandsFollowSelectionAndFactoryLockNeedsTech)
     EXPECT_EQ(arc->topLevelItem(0)->text(0), "001");
     EXPECT_EQ(arc->topLevelItem(0)->text(1), "Rock");
     EXPECT_EQ(arc->command("Factory Lock Preset"), nullptr) << "TECH 0: absent";
-    const QStringList all{"Save", "Take", "Copy", "Paste", "Delete", "Rename...", "Lock Preset", "Un-Lock Preset",
-                          "Settings...", "Diff...", "Print..."};
+    const QStringList all{"Save",        "Take",           "Copy",        "Paste",   "Delete",  "Rename...",
+                          "Lock Preset", "Un-Lock Preset", "Settings...", "Diff...", "Print..."};
     arc->selectPresets({0});
     EXPECT_EQ(enabled(arc, all), (QStringList{"Save", "Take", "Copy", "Delete", "Rename...", "Lock Preset",
                                               "Un-Lock Preset", "Settings...", "Diff...", "Print..."}));
@@ -289,9 +290,9 @@ TEST_F(Sim, PasteAtTheEndDropsTheOverflowAndLockedDestinationsRefuseTheWhole)
 
     // Only the last destination locked: nothing is sent.
     int d = 5;
-    while (d < 120 && !(rig->table.row(d).isOccupied() && !rig->table.row(d).isLocked()
-                        && rig->table.row(d + 1).isOccupied() && !rig->table.row(d + 1).isLocked()
-                        && rig->table.row(d + 2).isOccupied()))
+    while (d < 120
+           && !(rig->table.row(d).isOccupied() && !rig->table.row(d).isLocked() && rig->table.row(d + 1).isOccupied()
+                && !rig->table.row(d + 1).isLocked() && rig->table.row(d + 2).isOccupied()))
         ++d;
     ASSERT_LT(d, 120);
     sendPresetLock(rig->link->sender(), uint8_t(d + 2), 1);

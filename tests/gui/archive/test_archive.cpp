@@ -19,18 +19,17 @@ namespace {
 QByteArray archive_header(const char *magic = "SKIN")
 {
     QByteArray h(magic, 4);
-    h.append(12, '\x07');  // ignored by the reader
+    h.append(12, '\x07'); // ignored by the reader
     return h;
 }
 
 // One entry; name_len < 0 means "name plus its zero".
-QByteArray archive_entry(const QByteArray &name, const QByteArray &data, int name_len = -1,
-                         int data_len = -1)
+QByteArray archive_entry(const QByteArray &name, const QByteArray &data, int name_len = -1, int data_len = -1)
 {
     const int n = name_len < 0 ? int(name.size()) + 1 : name_len;
     const uint32_t d = data_len < 0 ? uint32_t(data.size()) : uint32_t(data_len);
     QByteArray e(8, '\0');
-    e[0] = '\x5A';  // ignored
+    e[0] = '\x5A'; // ignored
     e[2] = char(n & 0xFF);
     e[3] = char(n >> 8);
     for (int i = 0; i < 4; ++i)
@@ -72,7 +71,7 @@ struct UnpackCase
     const char *what;
     QByteArray bytes;
     tcSkinUnpackStatus status;
-    std::map<std::string, std::string> files;  // expected inside the target
+    std::map<std::string, std::string> files; // expected inside the target
 };
 
 class SkinArchiveTest : public ::testing::Test
@@ -102,22 +101,34 @@ TEST_F(SkinArchiveTest, UnpackCases)
         {"magic NIKS", archive_header("NIKS") + one, tcSkinUnpackStatus::bad_archive, {}},
         {"header cut short", h.left(10), tcSkinUnpackStatus::bad_archive, {}},
         {"empty file", QByteArray(), tcSkinUnpackStatus::bad_archive, {}},
-        {"two entries", h + one + archive_entry("knob.png", QByteArray("\x89PNG\0\1", 6)),
-         tcSkinUnpackStatus::ok, {{"skin.xml", "<skin/>"}, {"knob.png", std::string("\x89PNG\0\1", 6)}}},
-        {"entry header cut short ends normally", h + one + QByteArray(5, '\0'), tcSkinUnpackStatus::ok,
+        {"two entries",
+         h + one + archive_entry("knob.png", QByteArray("\x89PNG\0\1", 6)),
+         tcSkinUnpackStatus::ok,
+         {{"skin.xml", "<skin/>"}, {"knob.png", std::string("\x89PNG\0\1", 6)}}},
+        {"entry header cut short ends normally",
+         h + one + QByteArray(5, '\0'),
+         tcSkinUnpackStatus::ok,
          {{"skin.xml", "<skin/>"}}},
         {"empty data", h + archive_entry("empty.txt", ""), tcSkinUnpackStatus::ok, {{"empty.txt", ""}}},
-        {"data cut short", h + one + archive_entry("big.png", "0123456789").left(8 + 8 + 4),
-         tcSkinUnpackStatus::truncated, {{"skin.xml", "<skin/>"}}},
-        {"name cut short", h + one + archive_entry("abcdef.png", "").left(8 + 3), tcSkinUnpackStatus::truncated,
+        {"data cut short",
+         h + one + archive_entry("big.png", "0123456789").left(8 + 8 + 4),
+         tcSkinUnpackStatus::truncated,
+         {{"skin.xml", "<skin/>"}}},
+        {"name cut short",
+         h + one + archive_entry("abcdef.png", "").left(8 + 3),
+         tcSkinUnpackStatus::truncated,
          {{"skin.xml", "<skin/>"}}},
         {"name without its zero", h + archive_entry("abc", "x", 3), tcSkinUnpackStatus::bad_entry, {}},
         {"zero-length name", h + archive_entry("", "x", 0), tcSkinUnpackStatus::bad_entry, {}},
-        {"extra bytes after the zero are ignored", h + archive_entry(QByteArray("a.txt\0junk", 10), "A", 10),
-         tcSkinUnpackStatus::ok, {{"a.txt", "A"}}},
+        {"extra bytes after the zero are ignored",
+         h + archive_entry(QByteArray("a.txt\0junk", 10), "A", 10),
+         tcSkinUnpackStatus::ok,
+         {{"a.txt", "A"}}},
         {"sub-folder", h + archive_entry("img/led.png", "L"), tcSkinUnpackStatus::ok, {{"img/led.png", "L"}}},
-        {"same name twice: last wins", h + archive_entry("a", "1") + archive_entry("a", "22"),
-         tcSkinUnpackStatus::ok, {{"a", "22"}}},
+        {"same name twice: last wins",
+         h + archive_entry("a", "1") + archive_entry("a", "22"),
+         tcSkinUnpackStatus::ok,
+         {{"a", "22"}}},
     };
     for (const UnpackCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,9 +153,23 @@ TEST_F(SkinArchiveTest, NamesThatLeaveTheFolderAreRefusedAndNothingIsWrittenOuts
 {
     const QByteArray abs = (m_tmp.filePath("outer/abs.txt")).toUtf8();
     const QByteArray names[] = {
-        "../keep.txt", "../evil.txt", "../../evil.txt", abs, "/evil.txt", "a/../../evil.txt", "a/..",
-        "..", ".", "./x", "a//b", "a/", "..\\evil.txt", "sub\\..\\..\\evil.txt", "C:evil.txt",
-        "line\nbreak", QByteArray("a\x7f", 2),
+        "../keep.txt",
+        "../evil.txt",
+        "../../evil.txt",
+        abs,
+        "/evil.txt",
+        "a/../../evil.txt",
+        "a/..",
+        "..",
+        ".",
+        "./x",
+        "a//b",
+        "a/",
+        "..\\evil.txt",
+        "sub\\..\\..\\evil.txt",
+        "C:evil.txt",
+        "line\nbreak",
+        QByteArray("a\x7f", 2),
     };
     const auto outside_before = tree(m_tmp.path());
     for (const QByteArray &name : names) {
@@ -204,10 +229,9 @@ protected:
         SkinArchiveTest::SetUp();
         m_tool = find_skin_bundler({QStringLiteral(RN38_BIN_DIR)});
         ASSERT_FALSE(m_tool.isEmpty()) << "SkinBundler not built in " RN38_BIN_DIR;
-        ASSERT_TRUE(write_file(skin() + "/skin.xml",
-                               "<!DOCTYPE skin [<!ENTITY inc SYSTEM \"parts/inc.xml\">]>\n"
-                               "<skin><image id=\"a\" file=\"own.png\"/>\n"
-                               "<image id='b' file='shared.png' sections=\"6\"/>&inc;</skin>\n"));
+        ASSERT_TRUE(write_file(skin() + "/skin.xml", "<!DOCTYPE skin [<!ENTITY inc SYSTEM \"parts/inc.xml\">]>\n"
+                                                     "<skin><image id=\"a\" file=\"own.png\"/>\n"
+                                                     "<image id='b' file='shared.png' sections=\"6\"/>&inc;</skin>\n"));
         ASSERT_TRUE(write_file(skin() + "/parts/inc.xml", "<image id=\"c\" file = \"shared2.bmp\"/>"));
         ASSERT_TRUE(write_file(skin() + "/own.png", QByteArray("OWN\0\xff", 5)));
         ASSERT_TRUE(write_file(images() + "/shared.png", "SHARED"));

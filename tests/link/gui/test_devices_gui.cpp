@@ -71,17 +71,15 @@ void answerNextBox(BoxSeen &seen, QMessageBox::StandardButton press, QWidget *ex
         except);
 }
 
-template <typename T> T *child(QWidget *w, const char *name)
+template <typename T>
+T *child(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
 }
 
-void click(QWidget *w, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
-}
+void click(QWidget *w, const char *button) { QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton); }
 
 void retype(QLineEdit *e, const QString &text)
 {
@@ -238,7 +236,11 @@ TEST(DevicesDlg, EditRefusesAnAddressThatIsNotFourNumbers)
     tcDeviceListDlg dlg(*d.list);
     dlg.show();
     child<QListWidget>(&dlg, "listWidget")->setCurrentRow(1);
-    struct Case { const char *typed; bool refused; };
+    struct Case
+    {
+        const char *typed;
+        bool refused;
+    };
     const Case cases[] = {{"10", true}, {"010002003", true}, {"300001001001", true}, {"010000000002", false}};
     for (const Case &c : cases) {
         BoxSeen warning;
@@ -335,8 +337,8 @@ TEST(DownloaderDlg, ConfirmImageBoxes)
         const char *title;
         const char *text;
     } cases[] = {
-        {"TAVREL RN38 UPGRADE\nAPVER:1.4\nBUILD:Jan 2 2026\nENDHEADER\n", QMessageBox::Yes, true,
-         "Verify Download", "TAVREL RN38 UPGRADE\nAP Version: 1.4\nDSP Version: ???\nBuild Date: Jan 2 2026"},
+        {"TAVREL RN38 UPGRADE\nAPVER:1.4\nBUILD:Jan 2 2026\nENDHEADER\n", QMessageBox::Yes, true, "Verify Download",
+         "TAVREL RN38 UPGRADE\nAP Version: 1.4\nDSP Version: ???\nBuild Date: Jan 2 2026"},
         {"TAVREL RN38 UPGRADE\nENDHEADER\n", QMessageBox::No, false, "Verify Download",
          "TAVREL RN38 UPGRADE\nAP Version: ???\nDSP Version: ???\nBuild Date: ???"},
         {"TAVREL RN38 UPGRADE\nAPVER:1\n", QMessageBox::Ok, false, "Error", "This does not appear to be an RN38 file."},
@@ -361,7 +363,7 @@ TEST(DownloaderDlg, ConfirmImageBoxes)
 struct DownloadRig
 {
     ImageRig img{"TAVREL RN38 UPGRADE\nENDHEADER\n", 2100}; // 2130 bytes: 3 blocks
-    std::vector<std::pair<uint16_t, int>> sent;                  // (block, length)
+    std::vector<std::pair<uint16_t, int>> sent;             // (block, length)
     tcFileDownloaderDlg dlg{img.path, [this](uint16_t b, uint16_t, std::span<const uint8_t> d) {
                                 sent.emplace_back(b, int(d.size()));
                                 return true;
@@ -444,8 +446,8 @@ TEST(DownloaderDlg, CancelEndsTheDownload)
 
 std::vector<uint8_t> bootRequest(const tcBoot::Mac &mac)
 {
-    std::vector<uint8_t> p = {'G', 'R', 'A', 'N', 'B', 'E', 'L', 'L', 'B', 'O', 'O', 'T', 'S', 'R', 'V', 'R',
-                              0, 0, 1, 0, 1, 0, 1, 8, 3, 0, 6};
+    std::vector<uint8_t> p = {'G', 'R', 'A', 'N', 'B', 'E', 'L', 'L', 'B', 'O', 'O', 'T', 'S', 'R',
+                              'V', 'R', 0,   0,   1,   0,   1,   0,   1,   8,   3,   0,   6};
     p.insert(p.end(), mac.begin(), mac.end());
     return p;
 }

@@ -19,10 +19,7 @@ struct ResponseCase
     double f, F;
     double db;
 };
-void PrintTo(const ResponseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const ResponseCase &c, std::ostream *os) { *os << c.name; }
 
 double hpf(double f, double F) { return highPassDb(f, F); }
 double lpf(double f, double F) { return lowPassDb(f, F); }
@@ -31,8 +28,7 @@ double eqCut6(double f, double F) { return eqBandDb(f, F, 1.0, -6.0); }
 double bandPassQ2(double f, double F) { return bandPassDb(f, F, 2.0); }
 
 class ResponseTest : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 TEST_P(ResponseTest, MatchesTheSectionFormula)
 {
@@ -41,22 +37,21 @@ TEST_P(ResponseTest, MatchesTheSectionFormula)
 }
 
 // Expected values worked out from the section formulas with their constants.
-INSTANTIATE_TEST_SUITE_P(
-    Sections, ResponseTest,
-    ::testing::Values(ResponseCase{"HpfAtF", hpf, 100, 100, -1.451570401338331},
-                      ResponseCase{"HpfOctaveAbove", hpf, 200, 100, -0.10642980414011641},
-                      ResponseCase{"HpfOctaveBelow", hpf, 50, 100, -8.66268669294773},
-                      ResponseCase{"LpfAtF", lpf, 5000, 5000, -1.4670262107020438},
-                      ResponseCase{"LpfTwoOctavesAbove", lpf, 20000, 5000, -20.164844968613004},
-                      ResponseCase{"LpfOctaveBelow", lpf, 2500, 5000, -0.10774876662007718},
-                      ResponseCase{"PeakAtFGivesTheGain", boost6, 1000, 1000, 6.0000000833205345},
-                      ResponseCase{"PeakOctaveAbove", boost6, 2000, 1000, 2.826793933747633},
-                      ResponseCase{"EqCutNarrowedByA", eqCut6, 1500, 1000, -4.408022343086367},
-                      ResponseCase{"BandPassAtF", bandPassQ2, 3000, 3000, 0.0},
-                      ResponseCase{"BandPassOctaveAbove", bandPassQ2, 6000, 3000, -10.0},
-                      ResponseCase{"BandPassEdge", bandPassQ2, 3000 * 1.2807764064044151, 3000,
-                                   -3.0102999566398125}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sections, ResponseTest,
+                         ::testing::Values(ResponseCase{"HpfAtF", hpf, 100, 100, -1.451570401338331},
+                                           ResponseCase{"HpfOctaveAbove", hpf, 200, 100, -0.10642980414011641},
+                                           ResponseCase{"HpfOctaveBelow", hpf, 50, 100, -8.66268669294773},
+                                           ResponseCase{"LpfAtF", lpf, 5000, 5000, -1.4670262107020438},
+                                           ResponseCase{"LpfTwoOctavesAbove", lpf, 20000, 5000, -20.164844968613004},
+                                           ResponseCase{"LpfOctaveBelow", lpf, 2500, 5000, -0.10774876662007718},
+                                           ResponseCase{"PeakAtFGivesTheGain", boost6, 1000, 1000, 6.0000000833205345},
+                                           ResponseCase{"PeakOctaveAbove", boost6, 2000, 1000, 2.826793933747633},
+                                           ResponseCase{"EqCutNarrowedByA", eqCut6, 1500, 1000, -4.408022343086367},
+                                           ResponseCase{"BandPassAtF", bandPassQ2, 3000, 3000, 0.0},
+                                           ResponseCase{"BandPassOctaveAbove", bandPassQ2, 6000, 3000, -10.0},
+                                           ResponseCase{"BandPassEdge", bandPassQ2, 3000 * 1.2807764064044151, 3000,
+                                                        -3.0102999566398125}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The peaking section as written with the phase angle: m cos(phi) and m sin(phi).
 double peakingByAngle(double f, double F, double q, double g)
@@ -107,7 +102,7 @@ TEST(CurveMath, DegenerateGrids)
     std::vector<double> one(1);
     frequencyGrid(one);
     EXPECT_EQ(one[0], 20.0);
-    frequencyGrid(std::span<double>());  // nothing to do, no division by zero
+    frequencyGrid(std::span<double>()); // nothing to do, no division by zero
 }
 
 TEST(CurveMath, NotchReachesFullDepthAtTheFirstPointAtOrAboveItsFrequency)

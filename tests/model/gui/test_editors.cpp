@@ -99,7 +99,10 @@ protected:
         QCoreApplication::sendEvent(m_host.get(), &e);
     }
     void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseButtonPress, p, b, b); }
-    void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { mouse(QEvent::MouseButtonRelease, p, b, Qt::NoButton); }
+    void release(QPoint p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    }
     void moveTo(QPoint p, Qt::MouseButtons held = Qt::LeftButton)
     {
         m_host->move_throttle().stop();
@@ -208,14 +211,10 @@ struct SectionCase
     uint16_t inId;
     const char *checkBox; // nullptr: the skin has none
 };
-void PrintTo(const SectionCase &c, std::ostream *os)
-{
-    *os << "section" << c.section;
-}
+void PrintTo(const SectionCase &c, std::ostream *os) { *os << "section" << c.section; }
 
 class SectionInTest : public EditorTest, public ::testing::WithParamInterface<SectionCase>
-{
-};
+{};
 
 TEST_P(SectionInTest, DoubleClickOnTheHandleTogglesIn)
 {
@@ -407,9 +406,13 @@ TEST_F(EditorTest, DeEsserHandlesWriteFrequencyBandwidthAndIn)
     // Out: the area sits at -40 dB; the curve is the band-pass lifted by 3 dB.
     EXPECT_EQ(ed->sum().db[100], -40.0);
     const int at = int(ed->grid().size()) / 2;
-    EXPECT_NEAR(ed->curve().db[size_t(at)] - 3.0,
-                -10.0 * std::log10(1.0 + std::pow(ed->q() * (ed->grid()[size_t(at)] / ed->freq() - ed->freq() / ed->grid()[size_t(at)]), 2)),
-                1e-9);
+    EXPECT_NEAR(
+        ed->curve().db[size_t(at)] - 3.0,
+        -10.0
+            * std::log10(
+                1.0
+                + std::pow(ed->q() * (ed->grid()[size_t(at)] / ed->freq() - ed->freq() / ed->grid()[size_t(at)]), 2)),
+        1e-9);
 
     const int bw0 = m_map.getRaw(5006, 0);
     const QPoint w = ed->handle(tcDESDragger::WIDTH);

@@ -125,8 +125,7 @@ protected:
 
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
     {
-        QMouseEvent e(type, QPointF(pos), m_host->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+        QMouseEvent e(type, QPointF(pos), m_host->mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(m_host.get(), &e);
     }
     void click(const char *id)
@@ -273,19 +272,22 @@ TEST_F(BenchTest, SkinProblemsAreWarningsWithFileAndLine)
 
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg)
-            warnings << text;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
     auto *bench = new tcPX7Bench(m_host.get(), dir.path(), {&m_map, &m_globals, m_ini.get(), &m_window});
     m_host->set_master(bench);
     EXPECT_EQ(bench->load(), -1);
     qInstallMessageHandler(previous);
 
     ASSERT_FALSE(bench->problems().empty());
-    EXPECT_EQ(bench->problems().front().rfind("skin.xml:3: Parse error at line 3:", 0), 0u) << bench->problems().front();
+    EXPECT_EQ(bench->problems().front().rfind("skin.xml:3: Parse error at line 3:", 0), 0u)
+        << bench->problems().front();
     EXPECT_EQ(bench->problems().back(), "ERROR: Loading the skin file");
-    EXPECT_TRUE(warnings.join('\n').contains(QLatin1String("skin.xml:3: Parse error at line 3"))) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.join('\n').contains(QLatin1String("skin.xml:3: Parse error at line 3")))
+        << warnings.join('\n').toStdString();
     EXPECT_FALSE(warnings.join('\n').contains(QLatin1String("Entering file"))) << "progress is not a warning";
 }
 
@@ -304,8 +306,7 @@ void PrintTo(const ChannelCase &c, std::ostream *os)
 }
 
 class KnobChannelTest : public BenchTest, public ::testing::WithParamInterface<ChannelCase>
-{
-};
+{};
 
 TEST_P(KnobChannelTest, DragWritesTheEditChannelWithOriginZero)
 {
@@ -345,14 +346,10 @@ struct KnobCase
     const char *display;
     uint16_t id;
 };
-void PrintTo(const KnobCase &c, std::ostream *os)
-{
-    *os << c.knob;
-}
+void PrintTo(const KnobCase &c, std::ostream *os) { *os << c.knob; }
 
 class BlockKnobTest : public BenchTest, public ::testing::WithParamInterface<KnobCase>
-{
-};
+{};
 
 // Every block's knobs reach their parameter; the compressor works without its graph.
 TEST_P(BlockKnobTest, KnobWritesItsParameter)
@@ -434,12 +431,18 @@ TEST_F(BenchTest, TypedValuesShowTheRangeAndSayWhenClampedOrNotUnderstood)
     ASSERT_NE(hpf, nullptr);
     const QString lo = QString::number(hpf->valueAt(hpf->minPosition), 'g', 6);
     const QString hi = QString::number(hpf->valueAt(hpf->maxPosition), 'g', 6);
-    struct Case { QString text; const char *complaint; QString stored; float value; };
+    struct Case
+    {
+        QString text;
+        const char *complaint;
+        QString stored;
+        float value;
+    };
     const Case cases[] = {
         {"81.3", "", "", 81.3f},
-        {"99999", "is outside", hi, 99999.0f},      // clamped to the top, after saying so
-        {"abc", "is not a number", "", 99999.0f},  // refused: nothing changes
-        {"-5", "is outside", lo, -5.0f},            // clamped to the bottom
+        {"99999", "is outside", hi, 99999.0f},    // clamped to the top, after saying so
+        {"abc", "is not a number", "", 99999.0f}, // refused: nothing changes
+        {"-5", "is outside", lo, -5.0f},          // clamped to the bottom
         {"12..5", "is not a number", "", -5.0f},
     };
     for (const Case &c : cases) {
@@ -508,14 +511,10 @@ struct FlowCase
     tcGroupId group;
     int block;
 };
-void PrintTo(const FlowCase &c, std::ostream *os)
-{
-    *os << c.button;
-}
+void PrintTo(const FlowCase &c, std::ostream *os) { *os << c.button; }
 
 class FlowTest : public BenchTest, public ::testing::WithParamInterface<FlowCase>
-{
-};
+{};
 
 TEST_P(FlowTest, FlowButtonShowsItsBlock)
 {
@@ -624,8 +623,7 @@ void PrintTo(const BypassCase &c, std::ostream *os)
 }
 
 class BypassTest : public BenchTest, public ::testing::WithParamInterface<BypassCase>
-{
-};
+{};
 
 TEST_P(BypassTest, ButtonTogglesTheEditedBypass)
 {
@@ -695,8 +693,7 @@ TEST_F(BenchTest, InputSourceChangesBothChannelsAndTheGainKnobShown)
 }
 
 class StereoCopyTest : public BenchTest, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P(StereoCopyTest, ChoosingStereoCopiesTheChosenChannel)
 {
@@ -738,8 +735,8 @@ TEST_F(BenchTest, ChoosingDualMonoSpreadsTheGainOffset)
 {
     ASSERT_TRUE(m_bench->stereo());
     m_bench->selectBlock(7);
-    m_map.setFloat(2002, 0, 4.0f, ORIGIN_PROCESSOR);     // Line Gain, both channels
-    m_map.setFloat(2004, 0, 2.0f, ORIGIN_PROCESSOR);     // Input Gain Offset
+    m_map.setFloat(2002, 0, 4.0f, ORIGIN_PROCESSOR); // Line Gain, both channels
+    m_map.setFloat(2004, 0, 2.0f, ORIGIN_PROCESSOR); // Input Gain Offset
     click("MODE_DUALMONO");
     EXPECT_FALSE(m_bench->stereo());
     EXPECT_FLOAT_EQ(m_map.getFloat(2002, 0), 3.0f);
@@ -821,14 +818,10 @@ struct LampCase
     uint8_t rate;
     int aes, k44, k48;
 };
-void PrintTo(const LampCase &c, std::ostream *os)
-{
-    *os << "valid " << int(c.valid) << " rate " << int(c.rate);
-}
+void PrintTo(const LampCase &c, std::ostream *os) { *os << "valid " << int(c.valid) << " rate " << int(c.rate); }
 
 class LampTest : public BenchTest, public ::testing::WithParamInterface<LampCase>
-{
-};
+{};
 
 TEST_P(LampTest, MeterPacketLightsTheLamps)
 {
@@ -843,8 +836,7 @@ TEST_P(LampTest, MeterPacketLightsTheLamps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lamps, LampTest,
-                         ::testing::Values(LampCase{0, 0, 0, 1, 0}, LampCase{1, 1, 1, 0, 1},
-                                           LampCase{7, 2, 1, 0, 0}));
+                         ::testing::Values(LampCase{0, 0, 0, 1, 0}, LampCase{1, 1, 1, 0, 1}, LampCase{7, 2, 1, 0, 0}));
 
 TEST_F(BenchTest, MeterPacketDrivesMetersGraphAndReduction)
 {

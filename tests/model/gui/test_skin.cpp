@@ -98,17 +98,10 @@ TEST_F(DefaultSkin, ImagesHoldTheFramesTheirObjectsDraw)
             EXPECT_EQ(m.m_lamp_image->sections(), 6) << id;
             break;
         }
-        case GUI_KIND_BUTTON:
-            EXPECT_EQ(static_cast<const tcGuiButton &>(o).m_image->sections(), 12) << id;
-            break;
-        case GUI_KIND_CHECKBOX:
-            EXPECT_EQ(static_cast<const tcGuiCheckBox &>(o).m_image->sections(), 6) << id;
-            break;
-        case GUI_KIND_RADIOITEM:
-            EXPECT_EQ(static_cast<const tcGuiRadioItem &>(o).m_image->sections(), 6) << id;
-            break;
-        default:
-            break;
+        case GUI_KIND_BUTTON: EXPECT_EQ(static_cast<const tcGuiButton &>(o).m_image->sections(), 12) << id; break;
+        case GUI_KIND_CHECKBOX: EXPECT_EQ(static_cast<const tcGuiCheckBox &>(o).m_image->sections(), 6) << id; break;
+        case GUI_KIND_RADIOITEM: EXPECT_EQ(static_cast<const tcGuiRadioItem &>(o).m_image->sections(), 6) << id; break;
+        default: break;
         }
     }
 }
@@ -213,7 +206,7 @@ TEST(DefaultSkinPicture, MatchesTheReference)
     const auto hint = [&] {
         actual.save(saved);
         return "actual picture saved as " + saved.toStdString()
-            + "; after an intended change of the look run scripts/skin-shot --reference";
+               + "; after an intended change of the look run scripts/skin-shot --reference";
     };
     ASSERT_EQ(actual.size(), reference.size()) << hint();
     // Small differences come from font rasterising; a moved or missing
@@ -244,8 +237,8 @@ TEST(DefaultSkinPicture, TwiceTheDensityHasDetailOfItsOwn)
     // Against the 1x picture blown up: the 2x picture has edges of its own
     // (the @2x pictures, text and lines at device pixels); the skin without
     // @2x pictures shows only its text and lines sharper.
-    const QImage up = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_RGB32);
+    const QImage up =
+        one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     const double sharp = differingShare(two.convertToFormat(QImage::Format_RGB32), up, 32);
     const double plainShare = differingShare(magnified.convertToFormat(QImage::Format_RGB32), up, 32);
     EXPECT_GT(sharp, 1.3 * plainShare) << sharp << " vs " << plainShare; // 0.057 vs 0.036 today
@@ -253,8 +246,9 @@ TEST(DefaultSkinPicture, TwiceTheDensityHasDetailOfItsOwn)
     // Both are the same panel: scaled back down they look like the 1x one.
     for (const QImage *img : {&two, &magnified}) {
         const QImage down = img->scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_LT(differingShare(down.convertToFormat(QImage::Format_RGB32), one.convertToFormat(QImage::Format_RGB32), 48),
-                  0.05);
+        EXPECT_LT(
+            differingShare(down.convertToFormat(QImage::Format_RGB32), one.convertToFormat(QImage::Format_RGB32), 48),
+            0.05);
     }
 }
 
@@ -287,12 +281,12 @@ TEST(SkinChecker, NamesEachFaultWithItsFileAndLine)
               "<?xml version=\"1.0\"?>\n"
               "<!DOCTYPE skin [ <!ENTITY part SYSTEM \"part.xml\"> ]>\n"
               "<skin>\n"
-              "  <image id=\"BKGRND\" file=\"nowhere.png\"/>\n"          // 4: no picture
+              "  <image id=\"BKGRND\" file=\"nowhere.png\"/>\n" // 4: no picture
               "  <offset id=\"A\" value=\"10\"/>\n"
-              "  <checkbox id=\"COMP_DRV_KNOB\">\n"                       // wrong kind
-              "    <position x=\"A + NOPE\" y=\"0\"/>\n"                  // 7: undefined offset
+              "  <checkbox id=\"COMP_DRV_KNOB\">\n"      // wrong kind
+              "    <position x=\"A + NOPE\" y=\"0\"/>\n" // 7: undefined offset
               "  </checkbox>\n"
-              "  <knob id=\"EXP_THR_KNOB\" type=\"RING_BAR\"/>\n"          // no image
+              "  <knob id=\"EXP_THR_KNOB\" type=\"RING_BAR\"/>\n" // no image
               "  &part;\n"
               "  <meter id=\"METER_IN\"><bitmap bar=\"BAR5\" ovr=\"BAR5\"/></meter>\n"
               "  <image id=\"BAR5\" file=\"bar5.png\" sections=\"5\"/>\n" // 5 frames, not 6

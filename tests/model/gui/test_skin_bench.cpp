@@ -25,10 +25,7 @@ namespace {
 const QString kSkin = QStringLiteral(RN38_SOURCE_DIR "/skins/default");
 constexpr uint16_t kProcMode = 1001, kInputSource = 2000, kEqPreDyn = 6000;
 
-bool isControl(int kind)
-{
-    return kind != GUI_KIND_IMAGE && kind != GUI_KIND_LABEL && kind != GUI_KIND_RADIOGROUP;
-}
+bool isControl(int kind) { return kind != GUI_KIND_IMAGE && kind != GUI_KIND_LABEL && kind != GUI_KIND_RADIOGROUP; }
 
 TEST(DefaultSkinOnTheBench, VisibleControlsNeverOverlapInAnyMode)
 {
@@ -50,7 +47,11 @@ TEST(DefaultSkinOnTheBench, VisibleControlsNeverOverlapInAnyMode)
             bench->refreshParam(id, ch);
         }
     };
-    struct Channel { bool stereo; int ch; };
+    struct Channel
+    {
+        bool stereo;
+        int ch;
+    };
     for (Channel c : {Channel{true, 0}, Channel{false, 0}, Channel{false, 1}})
         for (int procMode : {0, 1})
             for (int eqPre : {0, 1})
@@ -62,10 +63,12 @@ TEST(DefaultSkinOnTheBench, VisibleControlsNeverOverlapInAnyMode)
                         fromProcessor(kEqPreDyn, eqPre);
                         fromProcessor(kInputSource, source);
                         bench->selectBlock(block);
-                        const std::string state = (c.stereo ? "stereo" : c.ch ? "channel B" : "channel A")
-                            + std::string(", mode ") + std::to_string(procMode) + ", EQ pre "
-                            + std::to_string(eqPre) + ", source " + std::to_string(source) + ", block "
-                            + std::to_string(block);
+                        const std::string state = (c.stereo ? "stereo"
+                                                   : c.ch   ? "channel B"
+                                                            : "channel A")
+                                                  + std::string(", mode ") + std::to_string(procMode) + ", EQ pre "
+                                                  + std::to_string(eqPre) + ", source " + std::to_string(source)
+                                                  + ", block " + std::to_string(block);
                         std::vector<const tcGuiObject *> shown;
                         for (const auto &o : bench->objects())
                             if (o->is_visible() && isControl(o->kind()))
@@ -110,7 +113,14 @@ TEST(DefaultSkinOnTheBench, LimiterGraphsDrawTheirTransferCurves)
     auto *comp = static_cast<tcGuiDynGraph *>(bench->find_object("COMP_GRAPH", GUI_KIND_DYNGRAPH));
     ASSERT_NE(comp, nullptr);
 
-    struct Case { const char *graph; int curves; uint16_t firstLimit; int block; int procMode; };
+    struct Case
+    {
+        const char *graph;
+        int curves;
+        uint16_t firstLimit;
+        int block;
+        int procMode;
+    };
     for (const Case c : {Case{"LIM_GRAPH", 1, 9001, 1, 0}, Case{"MBLIM_GRAPH", 3, 8506, 2, 1}}) {
         SCOPED_TRACE(c.graph);
         auto *g = static_cast<tcGuiDynGraph *>(bench->find_object(c.graph, GUI_KIND_DYNGRAPH));
@@ -167,7 +177,8 @@ TEST(SkinOnTheBench, ObjectsOfAnotherKindAreBoundAndTheCheckerAgrees)
               "  <image id=\"FILT_LABEL\" file=\"label.png\"><position x=\"10\" y=\"10\"/></image>\n"
               "  <image id=\"RAIL\" file=\"rail.png\"/>\n"
               "  <image id=\"THUMB\" file=\"thumb.png\"/>\n"
-              "  <slider id=\"FILT_HPF_KNOB\"><position x=\"100\" y=\"50\"/><bitmap rail=\"RAIL\" thumb=\"THUMB\"/></slider>\n"
+              "  <slider id=\"FILT_HPF_KNOB\"><position x=\"100\" y=\"50\"/><bitmap rail=\"RAIL\" "
+              "thumb=\"THUMB\"/></slider>\n"
               "</skin>\n");
     xml.close();
 
