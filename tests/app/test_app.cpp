@@ -22,6 +22,7 @@
 #include "store/tcpresettable.h"
 
 #include "../common/testfiles.h"
+#include "tests/app/paneltest.h"
 #include "tests/common/simprocess.h"
 
 #include <QDir>
@@ -56,7 +57,9 @@ uint8_t meterStreamOf(const METERIFACE *m);
 
 namespace {
 
-constexpr int kWaitMs = 8000;
+using paneltest::centreOf;
+using paneltest::kWaitMs;
+using paneltest::waitFor;
 
 // One datagram to 127.0.0.1:port.
 void sendLoopback(uint16_t port, const uint8_t *bytes, std::size_t size)
@@ -68,20 +71,6 @@ void sendLoopback(uint16_t port, const uint8_t *bytes, std::size_t size)
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::sendto(fd, bytes, size, 0, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
     ::close(fd);
-}
-
-// Pumps events until `done` holds or the time is up.
-bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 // A working folder with the default skin (as a folder), a device "DEMO" at
@@ -116,14 +105,6 @@ struct WorkDir
         return ini.getInt(QStringLiteral("OPTIONS"), QStringLiteral("ONLINE"), -1);
     }
 };
-
-// The widget point of an object's centre at the window's skin scale (the
-// offscreen screen is smaller than the default skin, so the panel is shrunk).
-QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
-{
-    const QPoint c = o->m_box.center();
-    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
-}
 
 // Answers the next modal dialog of type T with `answer`.
 template <typename T>

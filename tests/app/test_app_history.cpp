@@ -12,6 +12,7 @@
 #include "store/tcpresettable.h"
 
 #include "../common/testfiles.h"
+#include "tests/app/paneltest.h"
 #include "tests/common/simprocess.h"
 
 #include <QAction>
@@ -30,27 +31,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 8000;
-
-bool waitFor(const std::function<bool()> &done, int ms = kWaitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-// The centre of a skin object in window coordinates (the panel may be drawn scaled).
-QPoint centreOf(const tcZUZadWidget &w, tcGuiObject *o)
-{
-    const QPoint c = o->m_box.center();
-    return QPoint(int((c.x() + 0.5) * w.skin_scale()), int((c.y() + 0.5) * w.skin_scale()));
-}
+using paneltest::centreOf;
+using paneltest::kWaitMs;
+using paneltest::waitFor;
 
 std::vector<int32_t> allParams(const tcParamMap &m)
 {
