@@ -2,44 +2,56 @@
 
 #include "monlog.h"
 
+#include "link/linksession.h"
 #include "link/tcqtcp.h"
 
 #include <QHostAddress>
 
-// One transport's callbacks: the generation tells a live transport's reports from those
-// of one already replaced, whose queued calls may still be on their way.
-struct tcMonLinkChannel
-{
-    tcMonLink *link = nullptr;
-    uint32_t generation = 0;
-    tcMsgAssembler assembler;
-};
+using rn38::LinkSession;
 
-tcMonLink::tcMonLink(const Options &options, QObject *parent)
-    : QObject(parent), m_opt(options), m_rng(std::random_device{}())
+tcMonLink::tcMonLink(const Options &options, QObject *parent) : QObject(parent), m_opt(options)
 {
     m_address = QHostAddress(m_opt.address).toIPv4Address();
-    m_models = {&m_live, &m_globals, &m_table, nullptr};
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &tcMonLink::connectNow);
 }
 
 tcMonLink::~tcMonLink() { stop(); }
 
 void tcMonLink::start()
 {
-    m_wanted = true;
-    m_backoffMs = kFirstBackoffMs;
-    connectNow();
+    if (m_session)
+        return;
+    rn38::LinkSessionOptions so;
+    so.address = m_opt.address.toStdString();
+    so.port = m_opt.port;
+    so.models = {&m_live, &m_globals, &m_table, nullptr};
+    so.loginWord = [word = m_opt.loginWord]() -> std::optional<uint32_t> { return word; };
+    // A new stream number each time, so packets still on their way from an earlier
+    // stream are told apart.
+    so.meterTarget = [this]() -> std::optional<rn38::MeterTarget> {
+        m_stream = uint8_t(m_stream + 1);
+        return rn38::MeterTarget{m_opt.meterPort, m_stream};
+    };
+    so.pingMs = 0; // tick() asks the version instead: PING gets no answer to time
+    so.frameTap = [this](std::span<const uint8_t> frame) { frameArrived(frame); };
+    so.policy.firstRetryMs = kFirstBackoffMs;
+    so.policy.maxRetryMs = kMaxBackoffMs;
+    so.policy.retryJitter = kRetryJitter;
+    so.policy.silenceMs = kSilentMs;
+    so.policy.loginTimeoutMs = kSilentMs;
+    setState(tcLinkState::Trying);
+    m_session = std::make_unique<LinkSession>(std::move(so));
+    m_session->transport().setSendLimitMs(kSendLimitMs);
+    connect(m_session.get(), &LinkSession::sig_state, this, [this](LinkSession::State s) { stateChanged(int(s)); });
 }
 
 void tcMonLink::stop()
 {
-    m_wanted = false;
-    m_retryTimer.stop();
-    ++m_generation;
-    m_tcp.reset(); // joins the receive thread
-    m_channel.reset();
+    if (!m_session)
+        return;
+    // The session's last report comes from its destructor; the monitor is stopping and
+    // does not hear it.
+    m_session->disconnect(this);
+    m_session.reset(); // joins the receive thread
 }
 
 tcVersionInfo tcMonLink::version() const
@@ -48,191 +60,98 @@ tcVersionInfo tcMonLink::version() const
     return m_version;
 }
 
-void tcMonLink::connectNow()
+void tcMonLink::frameArrived(std::span<const uint8_t> frame)
 {
-    if (!m_wanted)
-        return;
-    m_tcp.reset();
-    if (m_wasOnline)
-        ++m_reconnects;
-    m_wasOnline = false;
-    m_pingSentMs = -1;
-    m_lastMeterMs = -1;
-    m_lastHeardMs.store(-1);
-    m_globalsSeen.store(false);
-    m_channel = std::make_unique<tcMonLinkChannel>();
-    m_channel->link = this;
-    m_channel->generation = ++m_generation;
-    m_channel->assembler.dispatch = &tcMonLink::onFrame;
-    m_channel->assembler.context = m_channel.get();
-    setState(tcLinkState::Trying);
-    tcQTcpCallbacks cb;
-    cb.context = m_channel.get();
-    cb.onData = &tcMonLink::onData;
-    cb.onStatus = &tcMonLink::onStatus;
-    m_tcp = std::make_unique<tcQTcpClient>(m_opt.address.toStdString(), m_opt.port, cb);
-}
-
-void tcMonLink::onData(void *context, const uint8_t *bytes, int count)
-{
-    auto *ch = static_cast<tcMonLinkChannel *>(context);
-    assembleBytes(ch->assembler, bytes, count);
-}
-
-void tcMonLink::onStatus(void *context, int code)
-{
-    auto *ch = static_cast<tcMonLinkChannel *>(context);
-    ch->assembler.requestReset();
-    tcMonLink *self = ch->link;
-    const uint32_t gen = ch->generation;
-    QMetaObject::invokeMethod(
-        self, [self, code, gen] { self->handleStatus(code, gen); }, Qt::QueuedConnection);
-}
-
-void tcMonLink::onFrame(void *context, std::span<const uint8_t> frame)
-{
-    auto *ch = static_cast<tcMonLinkChannel *>(context);
-    tcMonLink *self = ch->link;
-    self->m_lastHeardMs.store(self->now());
-    const auto code = tcMsgCode(frameCode(frame));
-    if (code == tcMsgCode::LOGIN) {
-        if (frame.size() < 8)
-            return;
-        const uint16_t result = getU16(frame.data() + 6);
-        if (result != kLoginAccepted && result != kLoginRejected)
-            return;
-        const uint32_t gen = ch->generation;
+    switch (tcMsgCode(frameCode(frame))) {
+    case tcMsgCode::GLOBAL_VALUES: m_globalsSeen.store(true); break;
+    case tcMsgCode::VERSION_INFO: {
+        {
+            std::lock_guard lock(m_versionMutex);
+            m_version = decodeVersionInfo(frame);
+        }
+        const int64_t at = now();
         QMetaObject::invokeMethod(
-            self, [self, result, gen] { self->handleLogin(result, gen); }, Qt::QueuedConnection);
-        return;
-    }
-    if (code == tcMsgCode::VERSION_INFO) {
-        self->storeVersion(decodeVersionInfo(frame));
-        return;
-    }
-    if (code == tcMsgCode::GLOBAL_VALUES)
-        self->m_globalsSeen.store(true);
-    dispatchMessage(self->m_models, frame);
-}
-
-void tcMonLink::storeVersion(const tcVersionInfo &v)
-{
-    {
-        std::lock_guard lock(m_versionMutex);
-        m_version = v;
-    }
-    const int64_t at = now();
-    QMetaObject::invokeMethod(
-        this,
-        [this, at] {
-            if (m_pingSentMs >= 0) {
-                m_rttMs = at - m_pingSentMs;
-                m_pingSentMs = -1;
-            }
-            if (!m_versionKnown) {
-                m_versionKnown = true;
-                emit sig_changed();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-void tcMonLink::handleStatus(int code, uint32_t generation)
-{
-    if (generation != m_generation || !m_wanted)
-        return;
-    switch (code) {
-    case TCP_STATUS_UP:
-        // Connected: log in. A processor that never answers is dropped by tick().
-        setState(tcLinkState::Pending);
-        send(buildLogin(m_opt.loginWord));
+            this,
+            [this, at] {
+                if (m_pingSentMs >= 0) {
+                    m_rttMs = at - m_pingSentMs;
+                    m_pingSentMs = -1;
+                }
+                if (!m_versionKnown) {
+                    m_versionKnown = true;
+                    emit sig_changed();
+                }
+            },
+            Qt::QueuedConnection);
         break;
-    case TCP_STATUS_CONNECTING:
-        if (m_state != tcLinkState::Trying)
-            setState(tcLinkState::Trying);
-        break;
-    case TCP_STATUS_CLOSED: drop(m_state == tcLinkState::Online ? QStringLiteral("link lost") : QString()); break;
+    }
     default: break;
     }
 }
 
-void tcMonLink::handleLogin(uint16_t result, uint32_t generation)
+void tcMonLink::stateChanged(int state)
 {
-    if (generation != m_generation || !m_wanted)
-        return;
-    if (result == kLoginRejected) {
-        const bool first = !m_refused;
-        m_refused = true;
-        if (first)
-            monWarning(QStringLiteral("%1: log-in refused").arg(m_opt.address));
-        drop(QString());
-        return;
-    }
-    m_refused = false;
-    m_wasOnline = true;
-    m_backoffMs = kFirstBackoffMs;
-    m_stream = uint8_t(m_stream + 1);
-    setState(tcLinkState::Online);
-    send(buildMeterStart(m_opt.meterPort, m_stream));
-    m_lastMeterMs = now();
-    m_pingSentMs = now();
-    send(buildVersionQuery());
-}
-
-void tcMonLink::drop(const QString &why)
-{
-    if (!why.isEmpty())
-        monInfo(QStringLiteral("%1: %2").arg(m_opt.address, why));
-    ++m_generation;
-    m_tcp.reset();
-    m_channel.reset();
-    if (m_state != tcLinkState::Offline || m_refused)
+    switch (LinkSession::State(state)) {
+    case LinkSession::State::Trying:
+        if (m_wasOnline)
+            ++m_reconnects;
+        m_wasOnline = false;
+        m_pingSentMs = -1;
+        m_lastMeterMs = -1;
+        m_globalsSeen.store(false);
+        setState(tcLinkState::Trying);
+        break;
+    case LinkSession::State::Pending: setState(tcLinkState::Pending); break;
+    case LinkSession::State::Online:
+        // The session has sent METER_START; the version query is the first ping.
+        m_refused = false;
+        m_wasOnline = true;
+        setState(tcLinkState::Online);
+        m_lastMeterMs = now();
+        m_pingSentMs = now();
+        send(buildVersionQuery());
+        break;
+    case LinkSession::State::Offline:
+        if (m_state == tcLinkState::Online)
+            monInfo(QStringLiteral("%1: link lost").arg(m_opt.address));
         setState(tcLinkState::Offline);
-    scheduleRetry();
-}
-
-void tcMonLink::scheduleRetry()
-{
-    if (!m_wanted)
-        return;
-    // 0.8 to 1.2 times the backoff, so that a fleet that went down together does not
-    // come back in one burst.
-    std::uniform_real_distribution<double> jitter(0.8, 1.2);
-    const int wait = int(double(m_backoffMs) * jitter(m_rng));
-    m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
-    m_retryTimer.start(wait);
+        break;
+    case LinkSession::State::Rejected:
+        if (!m_refused)
+            monWarning(QStringLiteral("%1: log-in refused").arg(m_opt.address));
+        m_refused = true;
+        setState(tcLinkState::Offline);
+        // Tried again with the backoff: the word may be set right on the processor.
+        m_session->transport().close();
+        break;
+    }
 }
 
 void tcMonLink::setState(tcLinkState s)
 {
     m_state = s;
-    m_stateSince = now();
     emit sig_changed();
+}
+
+void tcMonLink::meterArrived()
+{
+    m_lastMeterMs = now();
+    if (m_session)
+        m_session->noteMeterPacket();
 }
 
 bool tcMonLink::send(tcMsgFrame f)
 {
-    if (!m_tcp || !m_tcp->isConnected())
+    if (!m_session || !m_session->isConnected())
         return false;
-    return sendMessage(m_tcp.get(), f) == int(f.length);
+    return sendMessage(m_session->sender(), f) == int(f.length);
 }
 
 void tcMonLink::tick()
 {
-    if (!m_tcp)
-        return;
-    const int64_t t = now();
-    const int64_t heard = m_lastHeardMs.load();
-    if (m_state == tcLinkState::Pending && t - m_stateSince > kSilentMs) {
-        drop(QStringLiteral("no answer to the log-in"));
-        return;
-    }
     if (m_state != tcLinkState::Online)
         return;
-    if (t - std::max(heard, m_stateSince) > kSilentMs) {
-        drop(QStringLiteral("the processor stopped answering"));
-        return;
-    }
+    const int64_t t = now();
     if (m_lastMeterMs >= 0 && t - m_lastMeterMs > kMeterRestartMs) {
         send(buildMeterStart(m_opt.meterPort, m_stream));
         m_lastMeterMs = t;

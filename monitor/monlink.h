@@ -1,12 +1,13 @@
 #pragma once
-// tcMonLink: the monitor's control link to one processor, headless: connect, log in with
-// the remembered word, start the meter stream to the fleet's port, ask the version every
-// 2 s as a ping (its answer gives the round-trip time and shows the processor is alive),
-// and reconnect after any loss with a backoff of 1 s doubling to 30 s, with jitter.
-// A silent, refusing or garbling processor affects only its own link.
-// Owner: the monitor's device record. Threads: the transport's receive thread decodes
-// into the models (atomic per value) and posts every state change to the owner's thread,
-// where all the rest runs; nothing here blocks that thread for long.
+// tcMonLink: the monitor's control link to one processor, headless, on a link session:
+// connect, log in with the remembered word, start the meter stream to the fleet's port,
+// ask the version every 2 s as a ping (its answer gives the round-trip time and keeps the
+// silence watchdog fed), and reconnect after any loss, a refused log-in included, with a
+// backoff of 1 s doubling to 30 s, with jitter. A silent, refusing or garbling processor
+// affects only its own link.
+// Owner: the monitor's device record. Threads: the session's receive thread decodes into
+// the models (atomic per value); everything else runs on the owner's thread, and no send
+// there waits longer than kSendLimitMs for a processor that stopped reading.
 
 #include "link/msgcodec.h"
 #include "link/tclinkstate.h"
@@ -16,16 +17,15 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 
-class tcQTcpClient;
-struct tcMonLinkChannel;
+namespace rn38 {
+class LinkSession;
+}
 
 class tcMonLink final : public QObject
 {
@@ -44,6 +44,8 @@ public:
     static constexpr int kPingMs = 2000;
     static constexpr int kSilentMs = 6500;       // no answer for this long: the link is dropped
     static constexpr int kMeterRestartMs = 5000; // no meter packet for this long: METER_START again
+    static constexpr double kRetryJitter = 0.4;  // each retry wait is 60..100 % of the backoff
+    static constexpr int kSendLimitMs = 100;     // a send the processor does not take drops the link
 
     tcMonLink(const Options &options, QObject *parent = nullptr);
     ~tcMonLink() override;
@@ -71,8 +73,8 @@ public:
     const tcPresetTable &table() const { return m_table; }
 
     // A meter packet of this link's stream arrived (owner's thread).
-    void meterArrived() { m_lastMeterMs = now(); }
-    // Every 2 s from the owner: ping, and drop a link that stopped answering.
+    void meterArrived();
+    // Every 2 s from the owner: ping, and restart a meter stream that stopped.
     void tick();
     // Takes preset slot `index` (0..131); false when not online.
     bool takePreset(int index);
@@ -82,18 +84,9 @@ signals:
     void sig_changed();
 
 private:
-    static void onData(void *context, const uint8_t *bytes, int count);
-    static void onStatus(void *context, int code);
-    static void onFrame(void *context, std::span<const uint8_t> frame);
-
-    // Receive thread: keeps the version and posts the ping's answer.
-    void storeVersion(const tcVersionInfo &v);
-
-    void handleStatus(int code, uint32_t generation);
-    void handleLogin(uint16_t result, uint32_t generation);
-    void connectNow();
-    void drop(const QString &why);
-    void scheduleRetry();
+    void stateChanged(int state); // rn38::LinkSession::State, owner's thread
+    // Receive thread: every frame, after the session applied it to the models.
+    void frameArrived(std::span<const uint8_t> frame);
     void setState(tcLinkState s);
     int64_t now() const { return m_opt.clock(); }
     bool send(tcMsgFrame f);
@@ -103,31 +96,22 @@ private:
     tcParamMap m_live;
     tcGlobalMap m_globals;
     tcPresetTable m_table;
-    tcLinkModels m_models;
-    std::unique_ptr<tcMonLinkChannel> m_channel; // callbacks of the current transport
-    QTimer m_retryTimer;
-    std::mt19937 m_rng;
 
     tcLinkState m_state = tcLinkState::None;
-    bool m_wanted = false;
     bool m_refused = false;
     bool m_wasOnline = false; // the link was up since the last attempt began
     uint8_t m_stream = 0;
-    int m_backoffMs = kFirstBackoffMs;
     uint64_t m_reconnects = 0;
     int64_t m_rttMs = -1;
-    int64_t m_stateSince = 0;
     int64_t m_lastMeterMs = -1;
     int64_t m_pingSentMs = -1; // the version query in flight, -1 none
     bool m_versionKnown = false;
 
     // Written on the receive thread.
-    std::atomic<int64_t> m_lastHeardMs{-1};
     std::atomic<bool> m_globalsSeen{false};
-    std::atomic<uint32_t> m_generation{0};
     mutable std::mutex m_versionMutex;
     tcVersionInfo m_version;
 
     // Last member: its thread ends first, while everything it touches still exists.
-    std::unique_ptr<tcQTcpClient> m_tcp;
+    std::unique_ptr<rn38::LinkSession> m_session;
 };

@@ -178,10 +178,11 @@ private:
     std::string m_output;
 };
 
-// rn38-sim with `args`, waiting until its unit at `lastAddress` listens.
-inline std::unique_ptr<Child> startSim(const QStringList &args, const QString &lastAddress)
+// rn38-sim with `args`, waiting until its unit at `lastAddress` listens. A quiet one
+// prints nothing but that line; otherwise every message it gets is in the output.
+inline std::unique_ptr<Child> startSim(const QStringList &args, const QString &lastAddress, bool quiet = true)
 {
-    auto c = std::make_unique<Child>(RN38_BIN_DIR "/rn38-sim", QStringList{"--quiet"} + args);
+    auto c = std::make_unique<Child>(RN38_BIN_DIR "/rn38-sim", quiet ? QStringList{"--quiet"} + args : args);
     const std::string line = c->waitForLine(("rn38-sim listening on " + lastAddress + ":").toStdString(), 10000);
     EXPECT_NE(line, "") << c->output();
     return c;

@@ -160,6 +160,33 @@ TEST_F(MonitorFleet, DroppedLinkReconnectsWithinTheHold)
     EXPECT_EQ(recorder.count("Drop", tcAlarmKind::LinkDown, true), 0);
 }
 
+// A refused word is tried again with the backoff: once the processor takes it, the
+// link comes up and the alarm clears without a restart of the monitor.
+TEST_F(MonitorFleet, ARefusedLogInIsTriedAgainUntilAccepted)
+{
+    auto refusing = montest::startSim({"--refuse-login", "--address", "127.38.3.3"}, "127.38.3.3", false);
+    tcAlarmLimits limits;
+    limits.clearSeconds = 0.5;
+    startMonitor({{"Word", "127.38.3.3"}}, limits);
+    ASSERT_TRUE(waitUntil([&] { return raised("Word", tcAlarmKind::LoginRefused); }, 10000));
+    EXPECT_EQ(get("Word").state, "Rejected");
+    // The processor keeps the refused link open: the monitor closes it and tries again.
+    auto refusals = [&] {
+        const std::string &out = refusing->output();
+        int n = 0;
+        for (std::size_t at = out.find("login rejected"); at != std::string::npos;
+             at = out.find("login rejected", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return refusals() >= 2; }, 10000)) << refusing->output();
+    EXPECT_EQ(get("Word").state, "Rejected");
+    refusing->stop();
+    auto accepting = montest::startSim({"--address", "127.38.3.3"}, "127.38.3.3");
+    ASSERT_TRUE(waitUntil([&] { return up("Word") && !raised("Word", tcAlarmKind::LoginRefused); }, 20000));
+    EXPECT_EQ(get("Word").state, "Online");
+}
+
 namespace {
 struct FixedExpectation : tcPresetExpectation
 {
