@@ -2,10 +2,11 @@
 
 #include "link/meteriface.h"
 
-#include <QUdpSocket>
-#include <QVariant>
-
 #include <algorithm>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 tcMeterReading decodeMeterPacket(std::span<const uint8_t> p)
 {
@@ -55,43 +56,107 @@ bool tcPeakWindow::peak(int64_t nowMs, tcMeterReading &out) const
     return any;
 }
 
-tcMeterHub::tcMeterHub(Route route, QObject *parent) : QObject(parent), m_route(std::move(route)) {}
+tcMeterHub::tcMeterHub(Route route, QObject *parent) : QObject(parent), m_route(std::move(route))
+{
+    m_batch.setSingleShot(true);
+    m_batch.setTimerType(Qt::PreciseTimer);
+    connect(&m_batch, &QTimer::timeout, this, &tcMeterHub::batchDue);
+}
 
-tcMeterHub::~tcMeterHub() = default;
+tcMeterHub::~tcMeterHub() { close(); }
+
+void tcMeterHub::close()
+{
+    m_batch.stop();
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_port = 0;
+}
 
 bool tcMeterHub::bind(int port)
 {
-    delete m_socket;
-    m_socket = new QUdpSocket(this);
+    close();
     const int first = port < 0 ? 60001 : port;
     const int tries = port < 0 ? 10 : 1;
     for (int i = 0; i < tries; ++i) {
-        if (m_socket->bind(QHostAddress::AnyIPv4, quint16(first + i))) {
-            m_port = m_socket->localPort();
-            // Room for a burst of the whole fleet between two reads.
-            m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
-            connect(m_socket, &QUdpSocket::readyRead, this, &tcMeterHub::readAll);
-            return true;
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(first + i));
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
+            ::close(fd);
+            continue;
         }
+        socklen_t len = sizeof sa;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+        // Room for the whole fleet's packets between two drains, and more.
+        const int size = 4 * 1024 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        m_fd = fd;
+        m_port = ntohs(sa.sin_port);
+        m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &tcMeterHub::readable);
+        return true;
     }
-    m_port = 0;
     return false;
 }
 
-void tcMeterHub::readAll()
+void tcMeterHub::readable()
 {
-    // One byte more than a packet, so that a longer datagram shows its size.
-    std::array<uint8_t, kMeterPacketSize + 1> buf;
-    QHostAddress sender;
-    while (m_socket->hasPendingDatagrams()) {
-        const qint64 n = m_socket->readDatagram(reinterpret_cast<char *>(buf.data()), qint64(buf.size()), &sender);
-        if (n != qint64(kMeterPacketSize)) {
-            ++m_dropped;
-            continue;
+    m_notifier->setEnabled(false);
+    drain();
+    m_batch.start(kBatchMs);
+}
+
+void tcMeterHub::batchDue()
+{
+    if (drain() > 0)
+        m_batch.start(kBatchMs);
+    else if (m_notifier)
+        m_notifier->setEnabled(true); // quiet: the next packet wakes us
+}
+
+int tcMeterHub::drain()
+{
+    if (m_fd < 0)
+        return 0;
+    constexpr int kBatch = 64;
+    constexpr int kMaxPerDrain = 64 * kBatch; // the rest waits for the next turn
+    if (m_buffers.size() < std::size_t(kBatch))
+        m_buffers.resize(kBatch);
+    auto &buffers = m_buffers;
+    std::array<sockaddr_in, kBatch> from{};
+    std::array<iovec, kBatch> iov{};
+    std::array<mmsghdr, kBatch> msgs{};
+    int total = 0;
+    while (total < kMaxPerDrain) {
+        for (int i = 0; i < kBatch; ++i) {
+            iov[i] = {buffers[i].data(), buffers[i].size()};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
         }
-        bool ok = false;
-        const uint32_t from = sender.toIPv4Address(&ok);
-        if (ok)
-            m_route(from, std::span<const uint8_t>(buf.data(), kMeterPacketSize));
+        const int n = ::recvmmsg(m_fd, msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+        if (n <= 0)
+            break; // EAGAIN: nothing more waits (other errors of a UDP socket are per packet)
+        total += n;
+        for (int i = 0; i < n; ++i) {
+            if (msgs[i].msg_len != kMeterPacketSize || (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
+                || from[i].sin_family != AF_INET) {
+                ++m_dropped;
+                continue;
+            }
+            m_route(ntohl(from[i].sin_addr.s_addr), std::span<const uint8_t>(buffers[i].data(), kMeterPacketSize));
+        }
+        if (n < kBatch)
+            break;
     }
+    return total;
 }

@@ -4,12 +4,18 @@
 // the one UDP socket on which every processor of the fleet streams its packets.
 // Owner: tcMonitor. Thread: the monitor's (main) thread.
 
+#include "link/meteriface.h"
+
 #include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 class QUdpSocket;
 
@@ -83,6 +89,9 @@ private:
 
 // The fleet's meter socket. Each processor is told this port in METER_START; packets are
 // told apart by their sender's address and the stream number, which the route checks.
+// A fleet sends thousands of packets a second: the first packet after a quiet spell is
+// read at once, and while packets keep coming the socket is drained every kBatchMs
+// instead of waking the event loop for each one.
 class tcMeterHub final : public QObject
 {
     Q_OBJECT
@@ -90,9 +99,12 @@ public:
     // Hands a packet (exactly 550 bytes) from `senderIPv4` (host order) to its device;
     // the route checks the stream number itself.
     using Route = std::function<void(uint32_t senderIPv4, std::span<const uint8_t> packet)>;
+    static constexpr int kBatchMs = 20;
 
     explicit tcMeterHub(Route route, QObject *parent = nullptr);
     ~tcMeterHub() override;
+    tcMeterHub(const tcMeterHub &) = delete;
+    tcMeterHub &operator=(const tcMeterHub &) = delete;
 
     // Binds `port` on every local IPv4 address; port -1 takes the first free of
     // 60001..60010, 0 any free port. False when nothing could be bound.
@@ -102,10 +114,18 @@ public:
     uint64_t dropped() const { return m_dropped; }
 
 private:
-    void readAll();
+    void close();
+    void readable(); // the notifier: read now, then drain on the batch timer
+    void batchDue();
+    // Reads what is waiting (a bounded number); returns the count of datagrams read.
+    int drain();
 
     Route m_route;
-    QUdpSocket *m_socket = nullptr;
+    int m_fd = -1;
+    // Room for one batch; a byte more than a packet, so a longer datagram shows its size.
+    std::vector<std::array<uint8_t, kMeterPacketSize + 1>> m_buffers;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_batch;
     uint16_t m_port = 0;
     uint64_t m_dropped = 0;
 };

@@ -167,6 +167,15 @@ qint64 rawGet(quint16 port, const char *path, double *ms)
     return total;
 }
 
+// Meter packets the monitor took from the whole fleet so far.
+double meterPackets(QNetworkAccessManager &nam, const QString &base)
+{
+    double sum = 0;
+    for (const QJsonValue &d : QJsonDocument::fromJson(get(nam, base + "api/v1/devices"))["devices"].toArray())
+        sum += d["meter_packets"].toDouble();
+    return sum;
+}
+
 bool startAndWait(QProcess &p, const QString &program, const QStringList &args, const QByteArray &tag, QByteArray *line,
                   int ms)
 {
@@ -274,12 +283,16 @@ void Fleet200(benchmark::State &state)
             QThread::msleep(200);
         }
 
-        // CPU over 20 s of meters from the whole fleet, with the event loop idle here.
+        // CPU over 20 s of meters from the whole fleet, with the event loop idle here, and
+        // how many of the packets sent (ten a second each) the monitor took.
+        const double packets0 = meterPackets(nam, base);
         const double cpu0 = cpuSeconds(pid);
         QElapsedTimer window;
         window.start();
         QThread::sleep(20);
         const double cpuPercent = (cpuSeconds(pid) - cpu0) / (double(window.nsecsElapsed()) / 1e9) * 100.0;
+        const double packetRate =
+            (meterPackets(nam, base) - packets0) / (double(window.nsecsElapsed()) / 1e9) / (kFleet + kSilent);
         const double rss = memoryMb(pid, "VmRSS:");
         const double hwm = memoryMb(pid, "VmHWM:");
 
@@ -314,6 +327,7 @@ void Fleet200(benchmark::State &state)
         state.counters["devices"] = kFleet + kSilent;
         state.counters["all_up_s"] = allUp;
         state.counters["cpu_pct"] = cpuPercent;
+        state.counters["packets_per_device_s"] = packetRate;
         state.counters["rss_mb"] = rss;
         state.counters["peak_rss_mb"] = hwm;
         state.counters["scrape_median_ms"] = scrapes[scrapes.size() / 2];
@@ -321,8 +335,9 @@ void Fleet200(benchmark::State &state)
         state.counters["metrics_kb"] = double(bodyBytes) / 1024.0;
         state.counters["alarm_late_s"] = raisedAt < 0 ? -1 : raisedAt - due;
         std::printf("fleet of %d: all up after %.1f s; monitor CPU %.2f %% of one core, RSS %.1f MB (peak %.1f MB); "
+                    "meter packets taken %.2f a second per processor (10 sent); "
                     "/metrics (%.0f kB) median %.2f ms, max %.2f ms; silence alarm %.2f s after its hold time\n",
-                    kFleet + kSilent, allUp, cpuPercent, rss, hwm, double(bodyBytes) / 1024.0,
+                    kFleet + kSilent, allUp, cpuPercent, rss, hwm, packetRate, double(bodyBytes) / 1024.0,
                     scrapes[scrapes.size() / 2], scrapes.back(), raisedAt < 0 ? -1.0 : raisedAt - due);
     }
 }

@@ -5,10 +5,14 @@
 
 #include "link/meteriface.h"
 
+#include "montestutil.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,37 @@ TEST(MonitorMeters, PeakOfTheLastSecond)
         w.add(2000 + i * 10, decodeMeterPacket(packet(0, 0, uint8_t(100 + i), 0)));
     ASSERT_TRUE(w.peak(2400, r));
     EXPECT_EQ(r.outputDbfs[0], levelDbfs(139));
+}
+
+// The fleet socket: a burst larger than one read batch is taken whole, datagrams of the
+// wrong size are counted and dropped, and a packet after a quiet spell still wakes it.
+TEST(MonitorMeters, HubTakesWholeBurstsAndDropsWrongSizes)
+{
+    std::vector<uint32_t> senders;
+    tcMeterHub hub([&](uint32_t from, std::span<const uint8_t> p) {
+        EXPECT_EQ(p.size(), kMeterPacketSize);
+        senders.push_back(from);
+    });
+    ASSERT_TRUE(hub.bind(0));
+    QUdpSocket out;
+    ASSERT_TRUE(out.bind(QHostAddress("127.38.8.1"), 0));
+    const auto good = packet(1, 2, 3, 4);
+    const QHostAddress to(QHostAddress::LocalHost);
+    constexpr int kBurst = 300;
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(out.writeDatagram(reinterpret_cast<const char *>(good.data()), qint64(good.size()), to, hub.port()),
+                  qint64(good.size()));
+    const QByteArray tooLong(int(kMeterPacketSize) + 1, '\0'), tooShort(100, '\0');
+    out.writeDatagram(tooLong, to, hub.port());
+    out.writeDatagram(tooShort, to, hub.port());
+    ASSERT_TRUE(montest::waitUntil([&] { return senders.size() == kBurst && hub.dropped() == 2; }, 5000))
+        << senders.size() << " routed, " << hub.dropped() << " dropped";
+    EXPECT_EQ(senders.front(), QHostAddress("127.38.8.1").toIPv4Address());
+
+    // Quiet for a few batch periods, then one more packet.
+    QTest::qWait(5 * tcMeterHub::kBatchMs);
+    out.writeDatagram(reinterpret_cast<const char *>(good.data()), qint64(good.size()), to, hub.port());
+    EXPECT_TRUE(montest::waitUntil([&] { return senders.size() == kBurst + 1; }, 5000));
 }
 
 TEST(MonitorMetrics, TextParsesBackStrictly)
