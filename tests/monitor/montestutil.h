@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/tcdevicelist.h"
+#include "tests/common/childprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,20 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace montest {
 
@@ -49,134 +42,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
 }
 
 // A child process with standard output and error in one pipe, read as lines.
-class Child
-{
-public:
-    Child(const std::string &bin, const QStringList &args)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        std::vector<std::string> storage{bin};
-        for (const QString &a : args)
-            storage.push_back(a.toStdString());
-        std::vector<char *> argv;
-        for (auto &s : storage)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&fa, out[1], STDERR_FILENO);
-        if (posix_spawn(&m_pid, bin.c_str(), &fa, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        m_out = out[0];
-    }
-    ~Child()
-    {
-        stop();
-        if (m_out >= 0)
-            ::close(m_out);
-    }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-
-    pid_t pid() const { return m_pid; }
-    bool started() const { return m_pid > 0; }
-
-    // Waits up to `ms` for a line containing `text`; returns that line (empty if none).
-    std::string waitForLine(const std::string &text, int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            std::size_t nl;
-            while ((nl = m_pending.find('\n')) != std::string::npos) {
-                std::string line = m_pending.substr(0, nl);
-                m_pending.erase(0, nl + 1);
-                if (line.find(text) != std::string::npos)
-                    return line;
-            }
-            if (m_eof || deadline.hasExpired())
-                return {};
-            readSome(int(std::max<qint64>(1, deadline.remainingTime())));
-        }
-    }
-    // Everything read so far (and what is waiting now).
-    const std::string &output()
-    {
-        while (readSome(0)) {
-        }
-        return m_output;
-    }
-
-    // Sends `sig` to the child (never to anything else).
-    void signal(int sig)
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, sig);
-    }
-    // Waits up to `ms` for the child to end; its exit code, or -1 (killed or still running).
-    int wait(int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (m_pid > 0 && !deadline.hasExpired()) {
-            int st = 0;
-            const pid_t r = ::waitpid(m_pid, &st, WNOHANG);
-            if (r == m_pid) {
-                m_pid = -1;
-                m_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                break;
-            }
-            readSome(20);
-        }
-        output();
-        return m_pid > 0 ? -1 : m_code;
-    }
-    // SIGTERM, then SIGKILL after 5 s; the exit code.
-    int stop()
-    {
-        if (m_pid <= 0)
-            return m_code;
-        signal(SIGCONT);
-        signal(SIGTERM);
-        if (wait(5000) == -1 && m_pid > 0) {
-            signal(SIGKILL);
-            int st = 0;
-            ::waitpid(m_pid, &st, 0);
-            m_pid = -1;
-            m_code = -1;
-        }
-        return m_code;
-    }
-
-private:
-    bool readSome(int ms)
-    {
-        if (m_out < 0 || m_eof)
-            return false;
-        pollfd p{m_out, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return false;
-        char buf[4096];
-        const ssize_t n = ::read(m_out, buf, sizeof buf);
-        if (n <= 0) {
-            m_eof = true;
-            return false;
-        }
-        m_pending.append(buf, std::size_t(n));
-        m_output.append(buf, std::size_t(n));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    bool m_eof = false;
-    int m_code = -1;
-    std::string m_pending;
-    std::string m_output;
-};
+using Child = testutil::ChildProcess;
 
 // rn38-sim with `args`, waiting until its unit at `lastAddress` listens. A quiet one
 // prints nothing but that line; otherwise every message it gets is in the output.
