@@ -1,4 +1,5 @@
-// Logging category of the device side of the link (device list, downloader, boot server).
+// Logging category of the device side of the link (device list, downloader, boot server):
+// "rn38.link.devices", apart from the link core's "rn38.link".
 // Quiet by default: warnings and above only.
 #pragma once
 

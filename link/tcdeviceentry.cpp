@@ -8,7 +8,7 @@
 #include "common/tcinifile.h"
 #include "devlog.h"
 
-Q_LOGGING_CATEGORY(lcLinkDev, "rn38.link", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLinkDev, "rn38.link.devices", QtWarningMsg)
 
 namespace {
 const char kDevice[] = "Device";
