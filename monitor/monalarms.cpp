@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-tcAlarmMachine::Change tcAlarmMachine::update(tcCondition c, int64_t nowMs, int64_t raiseHoldMs, int64_t clearHoldMs)
+namespace rn38 {
+
+AlarmMachine::Change AlarmMachine::update(Condition c, int64_t nowMs, int64_t raiseHoldMs, int64_t clearHoldMs)
 {
-    const tcCondition towards = m_raised ? tcCondition::Clear : tcCondition::Raise;
+    const Condition towards = m_raised ? Condition::Clear : Condition::Raise;
     if (c != towards) {
         m_pendingSince = -1;
         return Change::None;
@@ -19,59 +21,61 @@ tcAlarmMachine::Change tcAlarmMachine::update(tcCondition c, int64_t nowMs, int6
     return m_raised ? Change::Raised : Change::Cleared;
 }
 
-tcCondition tcDeviceAlarms::condition(tcAlarmKind k, const tcAlarmInputs &in, const tcAlarmLimits &limits)
+Condition DeviceAlarms::condition(AlarmKind k, const AlarmInputs &in, const AlarmLimits &limits)
 {
     const bool levelsKnown = in.online && in.metersFresh;
     const double loudest = std::max(in.outputDbfs[0], in.outputDbfs[1]);
     switch (k) {
-    case tcAlarmKind::Silence:
+    case AlarmKind::Silence:
         if (!levelsKnown)
-            return tcCondition::Unknown;
-        return loudest < limits.silenceDbfs ? tcCondition::Raise : tcCondition::Clear;
-    case tcAlarmKind::Overload:
+            return Condition::Unknown;
+        return loudest < limits.silenceDbfs ? Condition::Raise : Condition::Clear;
+    case AlarmKind::Overload:
         if (!levelsKnown)
-            return tcCondition::Unknown;
-        return loudest > limits.overloadDbfs ? tcCondition::Raise : tcCondition::Clear;
-    case tcAlarmKind::LinkDown: return in.online ? tcCondition::Clear : tcCondition::Raise;
-    case tcAlarmKind::LoginRefused:
+            return Condition::Unknown;
+        return loudest > limits.overloadDbfs ? Condition::Raise : Condition::Clear;
+    case AlarmKind::LinkDown: return in.online ? Condition::Clear : Condition::Raise;
+    case AlarmKind::LoginRefused:
         if (in.refused)
-            return tcCondition::Raise;
-        return in.online ? tcCondition::Clear : tcCondition::Unknown;
-    case tcAlarmKind::InputUnlocked:
+            return Condition::Raise;
+        return in.online ? Condition::Clear : Condition::Unknown;
+    case AlarmKind::InputUnlocked:
         if (!levelsKnown)
-            return tcCondition::Unknown;
-        return in.digitalInput && !in.inputLocked ? tcCondition::Raise : tcCondition::Clear;
-    case tcAlarmKind::PresetMismatch:
+            return Condition::Unknown;
+        return in.digitalInput && !in.inputLocked ? Condition::Raise : Condition::Clear;
+    case AlarmKind::PresetMismatch:
         if (!in.expectedPreset)
-            return tcCondition::Clear;
+            return Condition::Clear;
         if (!in.online)
-            return tcCondition::Unknown;
-        return in.activePreset != *in.expectedPreset ? tcCondition::Raise : tcCondition::Clear;
+            return Condition::Unknown;
+        return in.activePreset != *in.expectedPreset ? Condition::Raise : Condition::Clear;
     }
-    return tcCondition::Unknown;
+    return Condition::Unknown;
 }
 
-void tcDeviceAlarms::evaluate(const tcAlarmInputs &in, const tcAlarmLimits &limits, int64_t nowMs,
-                              std::vector<tcAlarmChange> &out)
+void DeviceAlarms::evaluate(const AlarmInputs &in, const AlarmLimits &limits, int64_t nowMs,
+                            std::vector<AlarmChange> &out)
 {
     auto ms = [](double s) { return int64_t(std::llround(s * 1000.0)); };
     const std::array<double, kAlarmKinds> raiseHold{limits.silenceSeconds,       limits.overloadSeconds,
                                                     limits.linkDownSeconds,      0.0,
                                                     limits.inputUnlockedSeconds, limits.presetMismatchSeconds};
     for (std::size_t i = 0; i < kAlarmKinds; ++i) {
-        const auto kind = tcAlarmKind(i);
+        const auto kind = AlarmKind(i);
         // A refused log-in clears as soon as a log-in is accepted.
-        const double clearHold = kind == tcAlarmKind::LoginRefused ? 0.0 : limits.clearSeconds;
+        const double clearHold = kind == AlarmKind::LoginRefused ? 0.0 : limits.clearSeconds;
         const auto change = m_machines[i].update(condition(kind, in, limits), nowMs, ms(raiseHold[i]), ms(clearHold));
-        if (change != tcAlarmMachine::Change::None)
-            out.push_back({kind, change == tcAlarmMachine::Change::Raised});
+        if (change != AlarmMachine::Change::None)
+            out.push_back({kind, change == AlarmMachine::Change::Raised});
     }
 }
 
-std::array<bool, kAlarmKinds> tcDeviceAlarms::raisedAll() const
+std::array<bool, kAlarmKinds> DeviceAlarms::raisedAll() const
 {
     std::array<bool, kAlarmKinds> r{};
     for (std::size_t i = 0; i < kAlarmKinds; ++i)
         r[i] = m_machines[i].raised();
     return r;
 }
+
+} // namespace rn38

@@ -11,27 +11,29 @@
 #include <optional>
 #include <vector>
 
-enum class tcAlarmKind : uint8_t { Silence, Overload, LinkDown, LoginRefused, InputUnlocked, PresetMismatch };
+namespace rn38 {
+
+enum class AlarmKind : uint8_t { Silence, Overload, LinkDown, LoginRefused, InputUnlocked, PresetMismatch };
 inline constexpr std::size_t kAlarmKinds = 6;
 inline constexpr std::array<const char *, kAlarmKinds> kAlarmNames{
     "silence", "overload", "link_down", "login_refused", "input_unlocked", "preset_mismatch"};
-inline const char *alarmName(tcAlarmKind k) { return kAlarmNames[std::size_t(k)]; }
+inline const char *alarmName(AlarmKind k) { return kAlarmNames[std::size_t(k)]; }
 
 // What the inputs say at one moment.
-enum class tcCondition : uint8_t {
+enum class Condition : uint8_t {
     Unknown, // nothing known (no link, no meters): pending holds start over, the state stays
     Raise,   // the raise condition holds
     Clear,   // the clear condition holds
 };
 
-class tcAlarmMachine
+class AlarmMachine
 {
 public:
     enum class Change : uint8_t { None, Raised, Cleared };
 
     // Raises after Raise held for `raiseHoldMs` without a break, clears after Clear held
     // for `clearHoldMs`. A hold of 0 acts at the first sample.
-    Change update(tcCondition c, int64_t nowMs, int64_t raiseHoldMs, int64_t clearHoldMs);
+    Change update(Condition c, int64_t nowMs, int64_t raiseHoldMs, int64_t clearHoldMs);
     bool raised() const { return m_raised; }
 
 private:
@@ -40,7 +42,7 @@ private:
 };
 
 // Everything the six conditions are made of, as the device record knows it now.
-struct tcAlarmInputs
+struct AlarmInputs
 {
     bool online = false;      // logged in
     bool refused = false;     // the last log-in was refused
@@ -52,23 +54,25 @@ struct tcAlarmInputs
     std::optional<int> expectedPreset; // what a schedule asks for, when one does
 };
 
-struct tcAlarmChange
+struct AlarmChange
 {
-    tcAlarmKind kind;
+    AlarmKind kind;
     bool raised;
 };
 
-class tcDeviceAlarms
+class DeviceAlarms
 {
 public:
     // Updates every machine from `in` and appends each raise and clear to `out`.
-    void evaluate(const tcAlarmInputs &in, const tcAlarmLimits &limits, int64_t nowMs, std::vector<tcAlarmChange> &out);
-    bool raised(tcAlarmKind k) const { return m_machines[std::size_t(k)].raised(); }
+    void evaluate(const AlarmInputs &in, const AlarmLimits &limits, int64_t nowMs, std::vector<AlarmChange> &out);
+    bool raised(AlarmKind k) const { return m_machines[std::size_t(k)].raised(); }
     std::array<bool, kAlarmKinds> raisedAll() const;
 
     // The condition of each alarm for `in` (what evaluate() feeds the machines).
-    static tcCondition condition(tcAlarmKind k, const tcAlarmInputs &in, const tcAlarmLimits &limits);
+    static Condition condition(AlarmKind k, const AlarmInputs &in, const AlarmLimits &limits);
 
 private:
-    std::array<tcAlarmMachine, kAlarmKinds> m_machines{};
+    std::array<AlarmMachine, kAlarmKinds> m_machines{};
 };
+
+} // namespace rn38

@@ -12,25 +12,27 @@
 
 #include <array>
 
+namespace rn38 {
+
 namespace {
 
 // The alarm keys, shared by [alarms] and [device.NAME]. Adding a limit is adding a row.
 struct LimitKey
 {
     const char *key;
-    double tcAlarmLimits::*field;
+    double AlarmLimits::*field;
     double min;
     double max;
 };
 constexpr std::array kLimitKeys{
-    LimitKey{"silence_dbfs", &tcAlarmLimits::silenceDbfs, -64.0, 0.0},
-    LimitKey{"silence_seconds", &tcAlarmLimits::silenceSeconds, 0.0, 86400.0},
-    LimitKey{"overload_dbfs", &tcAlarmLimits::overloadDbfs, -64.0, 0.0},
-    LimitKey{"overload_seconds", &tcAlarmLimits::overloadSeconds, 0.0, 86400.0},
-    LimitKey{"link_down_seconds", &tcAlarmLimits::linkDownSeconds, 0.0, 86400.0},
-    LimitKey{"input_unlocked_seconds", &tcAlarmLimits::inputUnlockedSeconds, 0.0, 86400.0},
-    LimitKey{"preset_mismatch_seconds", &tcAlarmLimits::presetMismatchSeconds, 0.0, 86400.0},
-    LimitKey{"clear_seconds", &tcAlarmLimits::clearSeconds, 0.0, 86400.0},
+    LimitKey{"silence_dbfs", &AlarmLimits::silenceDbfs, -64.0, 0.0},
+    LimitKey{"silence_seconds", &AlarmLimits::silenceSeconds, 0.0, 86400.0},
+    LimitKey{"overload_dbfs", &AlarmLimits::overloadDbfs, -64.0, 0.0},
+    LimitKey{"overload_seconds", &AlarmLimits::overloadSeconds, 0.0, 86400.0},
+    LimitKey{"link_down_seconds", &AlarmLimits::linkDownSeconds, 0.0, 86400.0},
+    LimitKey{"input_unlocked_seconds", &AlarmLimits::inputUnlockedSeconds, 0.0, 86400.0},
+    LimitKey{"preset_mismatch_seconds", &AlarmLimits::presetMismatchSeconds, 0.0, 86400.0},
+    LimitKey{"clear_seconds", &AlarmLimits::clearSeconds, 0.0, 86400.0},
 };
 
 class Reader
@@ -47,7 +49,7 @@ public:
         }
         return false;
     }
-    const tcConfigError &error() const { return m_error; }
+    const ConfigError &error() const { return m_error; }
 
     const toml::table *table(const toml::node &n, const QString &name)
     {
@@ -57,7 +59,7 @@ public:
         return nullptr;
     }
 
-    bool limits(const toml::table &t, const QString &section, tcAlarmLimits &out)
+    bool limits(const toml::table &t, const QString &section, AlarmLimits &out)
     {
         for (auto &&[k, v] : t)
             if (!limit(k.str(), v, section, out))
@@ -66,7 +68,7 @@ public:
     }
 
     // One alarm key of `section`; an unknown key is an error.
-    bool limit(std::string_view key, const toml::node &v, const QString &section, tcAlarmLimits &out)
+    bool limit(std::string_view key, const toml::node &v, const QString &section, AlarmLimits &out)
     {
         const LimitKey *row = nullptr;
         for (const LimitKey &r : kLimitKeys)
@@ -85,7 +87,7 @@ public:
 
     // [device.NAME]: the alarm keys over the fleet's limits. Further per-device keys
     // (such as a schedule) are read here, beside the limits.
-    bool device(const toml::table &t, const QString &name, const tcAlarmLimits &fleet, tcDeviceConfig &out)
+    bool device(const toml::table &t, const QString &name, const AlarmLimits &fleet, DeviceConfig &out)
     {
         out.limits = fleet;
         for (auto &&[k, v] : t) {
@@ -99,7 +101,7 @@ public:
                     if (!text || !e.is_string())
                         return fail(e, "each schedule rule must be a string such as \"mon-fri 06:00 3\"");
                     QString error;
-                    const auto rule = rn38::parseScheduleRule(QString::fromStdString(*text), &error);
+                    const auto rule = parseScheduleRule(QString::fromStdString(*text), &error);
                     if (!rule)
                         return fail(e, QStringLiteral("schedule of [device.%1]: %2").arg(name, error));
                     out.schedule.push_back(*rule);
@@ -121,7 +123,7 @@ public:
         return true;
     }
 
-    bool notify(const toml::table &t, tcNotifyConfig &out)
+    bool notify(const toml::table &t, NotifyConfig &out)
     {
         for (auto &&[k, v] : t) {
             const std::string_view key = k.str();
@@ -163,7 +165,7 @@ public:
         return true;
     }
 
-    bool http(const toml::table &t, tcHttpConfig &out)
+    bool http(const toml::table &t, HttpConfig &out)
     {
         for (auto &&[k, v] : t) {
             const std::string_view key = k.str();
@@ -192,27 +194,27 @@ public:
 private:
     QString m_file;
     bool m_failed = false;
-    tcConfigError m_error;
+    ConfigError m_error;
 };
 
 } // namespace
 
-const tcAlarmLimits &tcMonitorConfig::limitsFor(const QString &device) const
+const AlarmLimits &MonitorConfig::limitsFor(const QString &device) const
 {
     const auto it = devices.find(device);
     return it != devices.end() ? it->second.limits : alarms;
 }
 
-QString tcConfigError::text() const
+QString ConfigError::text() const
 {
     if (line > 0)
         return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what);
     return QStringLiteral("%1: %2").arg(file, what);
 }
 
-tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName)
+ConfigResult parseMonitorConfig(std::string_view text, const QString &fileName)
 {
-    tcConfigResult result;
+    ConfigResult result;
     toml::table root;
     // toml++ reports syntax errors by exception; it ends here.
     try {
@@ -223,7 +225,7 @@ tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName
     }
 
     Reader r(fileName);
-    tcMonitorConfig c;
+    MonitorConfig c;
     c.file = fileName;
     // [alarms] first: the device overrides start from the fleet's limits, whatever the order.
     if (const toml::node *a = root.get("alarms")) {
@@ -258,7 +260,7 @@ tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName
                     break;
                 }
                 const toml::table *d = r.table(it->second, "device." + name);
-                tcDeviceConfig dc;
+                DeviceConfig dc;
                 ok = d && r.device(*d, name, c.alarms, dc);
                 if (ok)
                     c.devices[name] = dc;
@@ -275,11 +277,11 @@ tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName
     return result;
 }
 
-tcConfigResult loadMonitorConfig(const QString &path)
+ConfigResult loadMonitorConfig(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        tcConfigResult r;
+        ConfigResult r;
         r.error = {path, 0, QStringLiteral("cannot read: %1").arg(f.errorString())};
         return r;
     }
@@ -304,3 +306,5 @@ bool parseListenAddress(const QString &text, QHostAddress &address, quint16 &por
     port = quint16(p);
     return true;
 }
+
+} // namespace rn38

@@ -15,8 +15,10 @@
 #include <vector>
 #include <string_view>
 
+namespace rn38 {
+
 // Thresholds and hold times of the alarms (seconds, dBFS).
-struct tcAlarmLimits
+struct AlarmLimits
 {
     double silenceDbfs = -50.0;
     double silenceSeconds = 10.0;
@@ -31,18 +33,18 @@ struct tcAlarmLimits
 
 // Overrides for one processor, by its device name ([device.NAME]). The schedule keys
 // join the same table.
-struct tcDeviceConfig
+struct DeviceConfig
 {
-    tcAlarmLimits limits;
+    AlarmLimits limits;
     // Dayparting: the rules in the order written, the zone they are read in (an IANA
     // id; empty for the machine's zone), and whether a preset taken by hand is put
     // back at once ("enforce") or left until the next rule ("follow").
-    std::vector<rn38::ScheduleRule> schedule;
+    std::vector<ScheduleRule> schedule;
     QString timezone;
     bool enforce = false;
 };
 
-struct tcNotifyConfig
+struct NotifyConfig
 {
     QStringList command;    // program and its arguments, run without a shell
     QString webhook;        // http:// or https:// URL, empty for none
@@ -50,25 +52,25 @@ struct tcNotifyConfig
     double webhookTimeoutSeconds = 5.0;
 };
 
-struct tcHttpConfig
+struct HttpConfig
 {
     QString listen = QStringLiteral("127.0.0.1:9538");
     QString tokenFile; // absolute, or relative to the configuration file
 };
 
-struct tcMonitorConfig
+struct MonitorConfig
 {
     QString file; // where it was read from; empty for the defaults
-    tcAlarmLimits alarms;
-    std::map<QString, tcDeviceConfig> devices;
-    tcNotifyConfig notify;
-    tcHttpConfig http;
+    AlarmLimits alarms;
+    std::map<QString, DeviceConfig> devices;
+    NotifyConfig notify;
+    HttpConfig http;
 
     // The limits that apply to `device`: its override, else the fleet's.
-    const tcAlarmLimits &limitsFor(const QString &device) const;
+    const AlarmLimits &limitsFor(const QString &device) const;
 };
 
-struct tcConfigError
+struct ConfigError
 {
     QString file;
     int line = 0; // 0 when the error is not tied to a line
@@ -76,16 +78,18 @@ struct tcConfigError
     QString text() const; // "file:line: what"
 };
 
-struct tcConfigResult
+struct ConfigResult
 {
-    std::optional<tcMonitorConfig> config;
-    tcConfigError error; // meaningful when config is empty
+    std::optional<MonitorConfig> config;
+    ConfigError error; // meaningful when config is empty
 };
 
 // Parses TOML text. `fileName` is used in errors and to resolve relative paths.
-tcConfigResult parseMonitorConfig(std::string_view text, const QString &fileName);
+ConfigResult parseMonitorConfig(std::string_view text, const QString &fileName);
 // Reads and parses `path`; a missing or unreadable file is an error.
-tcConfigResult loadMonitorConfig(const QString &path);
+ConfigResult loadMonitorConfig(const QString &path);
 
 // "ADDR:PORT" or "[v6]:PORT" as an address and a port (0..65535).
 bool parseListenAddress(const QString &text, QHostAddress &address, quint16 &port);
+
+} // namespace rn38

@@ -1,7 +1,7 @@
 #pragma once
 // What the monitor knows of one processor: its link, its meter window, counters and
-// alarms (tcMonDevice, owned by tcMonitor, monitor thread), and a plain copy of it for
-// the exports (tcDeviceSnapshot, any thread). Holds no password and no log-in word.
+// alarms (MonitorDevice, owned by Monitor, monitor thread), and a plain copy of it for
+// the exports (DeviceSnapshot, any thread). Holds no password and no log-in word.
 
 #include "monalarms.h"
 #include "monlink.h"
@@ -13,7 +13,9 @@
 #include <array>
 #include <memory>
 
-struct tcDeviceSnapshot
+namespace rn38 {
+
+struct DeviceSnapshot
 {
     QString name;
     QString address;
@@ -24,7 +26,7 @@ struct tcDeviceSnapshot
     QString presetName;
     int presetModified = -1;  // 1 the live settings differ from it, 0 not, -1 unknown
     bool levelsKnown = false; // the fields below the line hold a recent peak
-    tcMeterReading levels;    // peak of about the last second
+    MeterReading levels;      // peak of about the last second
     uint64_t meterPackets = 0;
     uint64_t reconnects = 0;
     double pingRttSeconds = -1.0; // -1 unknown
@@ -33,17 +35,19 @@ struct tcDeviceSnapshot
     std::array<QDateTime, kAlarmKinds> alarmChanged{}; // last raise or clear (UTC), null if none
 };
 
-struct tcMonDevice
+struct MonitorDevice
 {
     QString name;
     QString address;
-    tcAlarmLimits limits;
-    std::unique_ptr<tcMonLink> link;
-    tcPeakWindow meters;
+    AlarmLimits limits;
+    std::unique_ptr<MonitorLink> link;
+    PeakWindow meters;
     uint64_t meterPackets = 0;
-    tcDeviceAlarms alarms;
+    DeviceAlarms alarms;
     std::array<QDateTime, kAlarmKinds> alarmChanged{};
     int presetModified = -1;
     tcLinkState reportedState = tcLinkState::None; // the last state written to the log
     bool reportedRefused = false;
 };
+
+} // namespace rn38

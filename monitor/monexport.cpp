@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cstdio>
 
+namespace rn38 {
+
 namespace {
 
 // A label value with \, " and line feeds escaped.
@@ -79,7 +81,7 @@ constexpr QByteArrayView kChannels[2] = {"A", "B"};
 
 } // namespace
 
-QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices)
+QByteArray metricsText(const std::vector<DeviceSnapshot> &devices)
 {
     QByteArray out;
     out.reserve(qsizetype(devices.size()) * 2600 + 2048);
@@ -98,35 +100,35 @@ QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices)
     };
 
     w.family("rn38_up", "gauge", "1 while the monitor is logged in to the processor.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, d.up ? 1 : 0); });
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) { w.sample(name, {}, d.up ? 1 : 0); });
 
     w.family("rn38_info", "gauge", "Version and address of the processor (always 1).");
-    each([&](const tcDeviceSnapshot &, const QByteArray &name, std::size_t i) {
+    each([&](const DeviceSnapshot &, const QByteArray &name, std::size_t i) {
         w.sample(name, {{"version", versions[i]}, {"address", addresses[i]}}, 1);
     });
 
     w.family("rn38_alarm", "gauge", "1 while the alarm is raised, 0 while it is clear.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         for (std::size_t k = 0; k < kAlarmKinds; ++k)
             w.sample(name, {{"alarm", kAlarmNames[k]}}, d.alarms[k] ? 1 : 0);
     });
 
     w.family("rn38_input_level_dbfs", "gauge", "Input level, peak of about the last second, in dBFS.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
             for (std::size_t c = 0; c < 2; ++c)
                 w.sample(name, {{"channel", kChannels[c]}}, d.levels.inputDbfs[c]);
     });
 
     w.family("rn38_output_level_dbfs", "gauge", "Output level, peak of about the last second, in dBFS.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
             for (std::size_t c = 0; c < 2; ++c)
                 w.sample(name, {{"channel", kChannels[c]}}, d.levels.outputDbfs[c]);
     });
 
     w.family("rn38_gain_reduction_db", "gauge", "Gain reduction per stage, deepest of about the last second, in dB.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
             for (std::size_t g = 0; g < kGainStages.size(); ++g)
                 w.sample(name, {{"channel", kGainStages[g].channel}, {"stage", kGainStages[g].stage}},
@@ -134,48 +136,48 @@ QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices)
     });
 
     w.family("rn38_input_locked", "gauge", "1 while the digital input is locked.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown)
             w.sample(name, {}, d.levels.inputLocked ? 1 : 0);
     });
 
     w.family("rn38_input_sample_rate_hz", "gauge", "Sample rate of the digital input.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.levelsKnown && d.levels.sampleRateHz > 0)
             w.sample(name, {}, d.levels.sampleRateHz);
     });
 
     w.family("rn38_active_preset", "gauge", "Number of the active preset (1..132), 0 for none.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.up)
             w.sample(name, {}, d.activePreset);
     });
 
     w.family("rn38_preset_modified", "gauge", "1 while the live settings differ from the active preset.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.up && d.presetModified >= 0)
             w.sample(name, {}, d.presetModified);
     });
 
     w.family("rn38_meter_packets_total", "counter", "Meter packets received from the processor.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         w.sample(name, {}, double(d.meterPackets));
     });
 
     w.family("rn38_reconnects_total", "counter", "Times the link was opened again after it was lost.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         w.sample(name, {}, double(d.reconnects));
     });
 
     w.family("rn38_ping_rtt_seconds", "gauge", "Round-trip time of the last answered ping.");
-    each([&](const tcDeviceSnapshot &d, const QByteArray &name, std::size_t) {
+    each([&](const DeviceSnapshot &d, const QByteArray &name, std::size_t) {
         if (d.pingRttSeconds >= 0)
             w.sample(name, {}, d.pingRttSeconds);
     });
     return out;
 }
 
-QJsonObject deviceJson(const tcDeviceSnapshot &d)
+QJsonObject deviceJson(const DeviceSnapshot &d)
 {
     auto levels = [&](const std::array<double, 2> &v) -> QJsonValue {
         if (!d.levelsKnown)
@@ -220,10 +222,12 @@ QJsonObject deviceJson(const tcDeviceSnapshot &d)
     };
 }
 
-QJsonObject devicesJson(const std::vector<tcDeviceSnapshot> &devices)
+QJsonObject devicesJson(const std::vector<DeviceSnapshot> &devices)
 {
     QJsonArray a;
     for (const auto &d : devices)
         a.append(deviceJson(d));
     return QJsonObject{{"devices", a}};
 }
+
+} // namespace rn38

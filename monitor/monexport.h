@@ -10,9 +10,13 @@
 
 #include <vector>
 
+namespace rn38 {
+
 inline constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 
-QByteArray metricsText(const std::vector<tcDeviceSnapshot> &devices);
+QByteArray metricsText(const std::vector<DeviceSnapshot> &devices);
 
-QJsonObject deviceJson(const tcDeviceSnapshot &d);
-QJsonObject devicesJson(const std::vector<tcDeviceSnapshot> &devices);
+QJsonObject deviceJson(const DeviceSnapshot &d);
+QJsonObject devicesJson(const std::vector<DeviceSnapshot> &devices);
+
+} // namespace rn38

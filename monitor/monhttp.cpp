@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+namespace rn38 {
+
 namespace {
 
 bool sameBytes(const QByteArray &a, const QByteArray &b)
@@ -52,7 +54,7 @@ QByteArray readTokenFile(const QString &path, QString *error)
     return token;
 }
 
-tcMonHttp::tcMonHttp(const tcMonitor &monitor, QByteArray token, QObject *parent)
+MonitorHttp::MonitorHttp(const Monitor &monitor, QByteArray token, QObject *parent)
     : QObject(parent), m_monitor(monitor), m_token(std::move(token)), m_server(std::make_unique<QHttpServer>())
 {
     using Status = QHttpServerResponse::StatusCode;
@@ -85,11 +87,11 @@ tcMonHttp::tcMonHttp(const tcMonitor &monitor, QByteArray token, QObject *parent
     });
 }
 
-tcMonHttp::~tcMonHttp() = default;
+MonitorHttp::~MonitorHttp() = default;
 
-quint16 tcMonHttp::listen(const QHostAddress &address, quint16 port) { return m_server->listen(address, port); }
+quint16 MonitorHttp::listen(const QHostAddress &address, quint16 port) { return m_server->listen(address, port); }
 
-bool tcMonHttp::authorised(const QHttpServerRequest &request) const
+bool MonitorHttp::authorised(const QHttpServerRequest &request) const
 {
     if (m_token.isEmpty())
         return true;
@@ -99,3 +101,5 @@ bool tcMonHttp::authorised(const QHttpServerRequest &request) const
     const QUrlQuery q = request.query();
     return q.hasQueryItem("token") && sameBytes(q.queryItemValue("token", QUrl::FullyDecoded).toUtf8(), m_token);
 }
+
+} // namespace rn38

@@ -1,5 +1,5 @@
 #pragma once
-// tcMonHttp: the monitor's HTTP side (Qt HTTP server): "/" the fleet page, "/metrics"
+// rn38::MonitorHttp: the monitor's HTTP side (Qt HTTP server): "/" the fleet page, "/metrics"
 // for Prometheus, "/api/v1/devices" and "/api/v1/devices/NAME" as JSON. With a token
 // every request must carry it ("Authorization: Bearer TOKEN" or "?token=TOKEN"); the
 // token is never logged nor echoed. Owner: main(). Thread: the monitor's.
@@ -11,15 +11,18 @@
 
 class QHttpServer;
 class QHttpServerRequest;
-class tcMonitor;
 
-class tcMonHttp final : public QObject
+namespace rn38 {
+
+class Monitor;
+
+class MonitorHttp final : public QObject
 {
     Q_OBJECT
 public:
     // `token` empty: no check (only allowed on loopback; main() enforces it).
-    tcMonHttp(const tcMonitor &monitor, QByteArray token, QObject *parent = nullptr);
-    ~tcMonHttp() override;
+    MonitorHttp(const Monitor &monitor, QByteArray token, QObject *parent = nullptr);
+    ~MonitorHttp() override;
 
     // Listens on `address`:`port` (0 picks one); returns the port, 0 on failure.
     quint16 listen(const QHostAddress &address, quint16 port);
@@ -28,10 +31,12 @@ public:
     bool authorised(const QHttpServerRequest &request) const;
 
 private:
-    const tcMonitor &m_monitor;
+    const Monitor &m_monitor;
     QByteArray m_token;
     std::unique_ptr<QHttpServer> m_server;
 };
 
 // Reads the token: the file's first line, trimmed. Empty when missing or empty.
 QByteArray readTokenFile(const QString &path, QString *error);
+
+} // namespace rn38

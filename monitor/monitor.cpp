@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+namespace rn38 {
+
 namespace {
 int64_t steadyMs()
 {
@@ -21,9 +23,9 @@ constexpr int64_t kMetersFreshMs = 2000;
 constexpr int kInputSourceDigital = 2;
 } // namespace
 
-tcActivePreset activePresetOf(const tcMonLink &link)
+ActivePreset activePresetOf(const MonitorLink &link)
 {
-    tcActivePreset a;
+    ActivePreset a;
     if (!link.online() || !link.globalsKnown())
         return a;
     const int index = link.globals().getInt(GID_ACT_PRST);
@@ -45,13 +47,13 @@ tcActivePreset activePresetOf(const tcMonLink &link)
     return a;
 }
 
-tcMonitor::tcMonitor(Options options, QObject *parent) : QObject(parent), m_opt(std::move(options))
+Monitor::Monitor(Options options, QObject *parent) : QObject(parent), m_opt(std::move(options))
 {
     if (!m_opt.clock)
         m_opt.clock = steadyMs;
     m_alarmTimer.setInterval(250);
-    connect(&m_alarmTimer, &QTimer::timeout, this, qOverload<>(&tcMonitor::evaluate));
-    m_pingTimer.setInterval(tcMonLink::kPingMs);
+    connect(&m_alarmTimer, &QTimer::timeout, this, qOverload<>(&Monitor::evaluate));
+    m_pingTimer.setInterval(MonitorLink::kPingMs);
     connect(&m_pingTimer, &QTimer::timeout, this, [this] {
         for (auto &d : m_devices)
             d->link->tick();
@@ -63,11 +65,11 @@ tcMonitor::tcMonitor(Options options, QObject *parent) : QObject(parent), m_opt(
     });
 }
 
-tcMonitor::~tcMonitor() { stop(); }
+Monitor::~Monitor() { stop(); }
 
-bool tcMonitor::start(QString *error)
+bool Monitor::start(QString *error)
 {
-    m_hub = std::make_unique<tcMeterHub>([this](uint32_t s, std::span<const uint8_t> p) { routeMeter(s, p); });
+    m_hub = std::make_unique<MeterHub>([this](uint32_t s, std::span<const uint8_t> p) { routeMeter(s, p); });
     if (!m_hub->bind(m_opt.meterPort)) {
         if (error)
             *error = m_opt.meterPort < 0
@@ -91,19 +93,19 @@ bool tcMonitor::start(QString *error)
             m_skipped << QStringLiteral("%1: address %2 is %3's already").arg(name, e->address(), it->second->name);
             continue;
         }
-        auto d = std::make_unique<tcMonDevice>();
+        auto d = std::make_unique<MonitorDevice>();
         d->name = name;
         d->address = e->address();
         d->limits = m_opt.config.limitsFor(name);
-        tcMonLink::Options lo;
+        MonitorLink::Options lo;
         lo.address = d->address;
         lo.port = m_opt.controlPort;
         lo.loginWord = e->rcrc();
         lo.meterPort = m_hub->port();
         lo.clock = m_opt.clock;
-        d->link = std::make_unique<tcMonLink>(lo, this);
-        tcMonDevice *raw = d.get();
-        connect(d->link.get(), &tcMonLink::sig_changed, this, [this, raw] { linkChanged(*raw); });
+        d->link = std::make_unique<MonitorLink>(lo, this);
+        MonitorDevice *raw = d.get();
+        connect(d->link.get(), &MonitorLink::sig_changed, this, [this, raw] { linkChanged(*raw); });
         m_byAddress[v4] = raw;
         m_devices.push_back(std::move(d));
     }
@@ -118,7 +120,7 @@ bool tcMonitor::start(QString *error)
     return true;
 }
 
-void tcMonitor::stop()
+void Monitor::stop()
 {
     m_alarmTimer.stop();
     m_pingTimer.stop();
@@ -127,9 +129,9 @@ void tcMonitor::stop()
         d->link->stop();
 }
 
-uint16_t tcMonitor::meterPort() const { return m_hub ? m_hub->port() : 0; }
+uint16_t Monitor::meterPort() const { return m_hub ? m_hub->port() : 0; }
 
-tcMonLink *tcMonitor::link(const QString &name) const
+MonitorLink *Monitor::link(const QString &name) const
 {
     for (const auto &d : m_devices)
         if (d->name == name)
@@ -137,12 +139,12 @@ tcMonLink *tcMonitor::link(const QString &name) const
     return nullptr;
 }
 
-void tcMonitor::routeMeter(uint32_t sender, std::span<const uint8_t> packet)
+void Monitor::routeMeter(uint32_t sender, std::span<const uint8_t> packet)
 {
     const auto it = m_byAddress.find(sender);
     if (it == m_byAddress.end())
         return;
-    tcMonDevice &d = *it->second;
+    MonitorDevice &d = *it->second;
     if (!d.link->online() || !METERIFACE::isValidPacket(packet.data(), packet.size(), d.link->streamNumber()))
         return;
     const int64_t t = now();
@@ -152,22 +154,22 @@ void tcMonitor::routeMeter(uint32_t sender, std::span<const uint8_t> packet)
     evaluate(d, t);
 }
 
-void tcMonitor::evaluate()
+void Monitor::evaluate()
 {
     const int64_t t = now();
     for (auto &d : m_devices)
         evaluate(*d, t);
 }
 
-void tcMonitor::evaluate(tcMonDevice &d, int64_t t)
+void Monitor::evaluate(MonitorDevice &d, int64_t t)
 {
-    const tcMonLink &l = *d.link;
-    tcAlarmInputs in;
+    const MonitorLink &l = *d.link;
+    AlarmInputs in;
     in.online = l.online();
     in.refused = l.refused();
     in.metersFresh = d.meters.latestAt() >= 0 && t - d.meters.latestAt() < kMetersFreshMs;
     // The conditions look at the newest packet; the hold times do the smoothing.
-    const tcMeterReading &r = d.meters.latest();
+    const MeterReading &r = d.meters.latest();
     in.outputDbfs[0] = r.outputDbfs[0];
     in.outputDbfs[1] = r.outputDbfs[1];
     in.inputLocked = r.inputLocked;
@@ -178,8 +180,8 @@ void tcMonitor::evaluate(tcMonDevice &d, int64_t t)
     }
     m_changes.clear();
     d.alarms.evaluate(in, d.limits, t, m_changes);
-    for (const tcAlarmChange &c : m_changes) {
-        tcAlarmEvent e;
+    for (const AlarmChange &c : m_changes) {
+        AlarmEvent e;
         e.device = d.name;
         e.address = d.address;
         e.kind = c.kind;
@@ -187,34 +189,34 @@ void tcMonitor::evaluate(tcMonDevice &d, int64_t t)
         e.at = QDateTime::currentDateTimeUtc();
         e.detail = detailOf(d, c.kind, c.raised);
         d.alarmChanged[std::size_t(c.kind)] = e.at;
-        monLog(c.raised ? tcMonLogLevel::Warning : tcMonLogLevel::Notice,
+        monLog(c.raised ? MonitorLogLevel::Warning : MonitorLogLevel::Notice,
                QStringLiteral("alarm %1 %2 on %3 (%4) at %5: %6")
                    .arg(alarmName(c.kind), c.raised ? "raised" : "cleared", d.name, d.address,
                         e.at.toString(Qt::ISODateWithMs), e.detail));
-        for (tcMonObserver *o : m_observers)
+        for (MonitorObserver *o : m_observers)
             o->alarmChanged(e);
     }
 }
 
-QString tcMonitor::detailOf(const tcMonDevice &d, tcAlarmKind kind, bool raised) const
+QString Monitor::detailOf(const MonitorDevice &d, AlarmKind kind, bool raised) const
 {
-    const tcAlarmLimits &l = d.limits;
+    const AlarmLimits &l = d.limits;
     switch (kind) {
-    case tcAlarmKind::Silence:
+    case AlarmKind::Silence:
         return raised ? QStringLiteral("both outputs below %1 dBFS for %2 s").arg(l.silenceDbfs).arg(l.silenceSeconds)
                       : QStringLiteral("programme back");
-    case tcAlarmKind::Overload:
+    case AlarmKind::Overload:
         return raised ? QStringLiteral("output above %1 dBFS for %2 s").arg(l.overloadDbfs).arg(l.overloadSeconds)
                       : QStringLiteral("outputs below %1 dBFS").arg(l.overloadDbfs);
-    case tcAlarmKind::LinkDown:
+    case AlarmKind::LinkDown:
         return raised ? QStringLiteral("not online for %1 s").arg(l.linkDownSeconds) : QStringLiteral("online");
-    case tcAlarmKind::LoginRefused:
+    case AlarmKind::LoginRefused:
         return raised ? QStringLiteral("the processor refused the remembered log-in word")
                       : QStringLiteral("log-in accepted");
-    case tcAlarmKind::InputUnlocked:
+    case AlarmKind::InputUnlocked:
         return raised ? QStringLiteral("digital input selected and not locked")
                       : QStringLiteral("digital input locked");
-    case tcAlarmKind::PresetMismatch: {
+    case AlarmKind::PresetMismatch: {
         if (!raised)
             return QStringLiteral("expected preset active");
         const QString reason = m_expectation ? m_expectation->mismatchReason(d.name) : QString();
@@ -226,7 +228,7 @@ QString tcMonitor::detailOf(const tcMonDevice &d, tcAlarmKind kind, bool raised)
     return {};
 }
 
-void tcMonitor::linkChanged(tcMonDevice &d)
+void Monitor::linkChanged(MonitorDevice &d)
 {
     const tcLinkState s = d.link->state();
     const bool refused = d.link->refused();
@@ -239,15 +241,15 @@ void tcMonitor::linkChanged(tcMonDevice &d)
         monInfo(QStringLiteral("%1 (%2): online").arg(d.name, d.address));
     else if (wasOnline)
         monInfo(QStringLiteral("%1 (%2): offline").arg(d.name, d.address));
-    for (tcMonObserver *o : m_observers)
+    for (MonitorObserver *o : m_observers)
         o->linkChanged(d.name, s, refused);
     evaluate(d, now());
 }
 
-tcDeviceSnapshot tcMonitor::snapshotOf(const tcMonDevice &d, int64_t t) const
+DeviceSnapshot Monitor::snapshotOf(const MonitorDevice &d, int64_t t) const
 {
-    const tcMonLink &l = *d.link;
-    tcDeviceSnapshot s;
+    const MonitorLink &l = *d.link;
+    DeviceSnapshot s;
     s.name = d.name;
     s.address = d.address;
     // A refused log-in shows as "Rejected" through the retries until one is accepted.
@@ -259,7 +261,7 @@ tcDeviceSnapshot tcMonitor::snapshotOf(const tcMonDevice &d, int64_t t) const
         const tcVersionInfo v = l.version();
         s.version = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.build);
     }
-    const tcActivePreset a = activePresetOf(l);
+    const ActivePreset a = activePresetOf(l);
     s.activePreset = a.number;
     s.presetName = a.name;
     s.presetModified = a.number ? d.presetModified : -1;
@@ -273,9 +275,9 @@ tcDeviceSnapshot tcMonitor::snapshotOf(const tcMonDevice &d, int64_t t) const
     return s;
 }
 
-std::vector<tcDeviceSnapshot> tcMonitor::snapshot() const
+std::vector<DeviceSnapshot> Monitor::snapshot() const
 {
-    std::vector<tcDeviceSnapshot> v;
+    std::vector<DeviceSnapshot> v;
     v.reserve(m_devices.size());
     const int64_t t = now();
     for (const auto &d : m_devices)
@@ -283,10 +285,12 @@ std::vector<tcDeviceSnapshot> tcMonitor::snapshot() const
     return v;
 }
 
-std::optional<tcDeviceSnapshot> tcMonitor::snapshot(const QString &name) const
+std::optional<DeviceSnapshot> Monitor::snapshot(const QString &name) const
 {
     for (const auto &d : m_devices)
         if (d->name == name)
             return snapshotOf(*d, now());
     return std::nullopt;
 }
+
+} // namespace rn38

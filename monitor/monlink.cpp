@@ -7,29 +7,29 @@
 
 #include <QHostAddress>
 
-using rn38::LinkSession;
+namespace rn38 {
 
-tcMonLink::tcMonLink(const Options &options, QObject *parent) : QObject(parent), m_opt(options)
+MonitorLink::MonitorLink(const Options &options, QObject *parent) : QObject(parent), m_opt(options)
 {
     m_address = QHostAddress(m_opt.address).toIPv4Address();
 }
 
-tcMonLink::~tcMonLink() { stop(); }
+MonitorLink::~MonitorLink() { stop(); }
 
-void tcMonLink::start()
+void MonitorLink::start()
 {
     if (m_session)
         return;
-    rn38::LinkSessionOptions so;
+    LinkSessionOptions so;
     so.address = m_opt.address.toStdString();
     so.port = m_opt.port;
     so.models = {&m_live, &m_globals, &m_table, nullptr};
     so.loginWord = [word = m_opt.loginWord]() -> std::optional<uint32_t> { return word; };
     // A new stream number each time, so packets still on their way from an earlier
     // stream are told apart.
-    so.meterTarget = [this]() -> std::optional<rn38::MeterTarget> {
+    so.meterTarget = [this]() -> std::optional<MeterTarget> {
         m_stream = uint8_t(m_stream + 1);
-        return rn38::MeterTarget{m_opt.meterPort, m_stream};
+        return MeterTarget{m_opt.meterPort, m_stream};
     };
     so.pingMs = 0; // tick() asks the version instead: PING gets no answer to time
     so.frameTap = [this](std::span<const uint8_t> frame) { frameArrived(frame); };
@@ -44,7 +44,7 @@ void tcMonLink::start()
     connect(m_session.get(), &LinkSession::sig_state, this, [this](LinkSession::State s) { stateChanged(int(s)); });
 }
 
-void tcMonLink::stop()
+void MonitorLink::stop()
 {
     if (!m_session)
         return;
@@ -54,13 +54,13 @@ void tcMonLink::stop()
     m_session.reset(); // joins the receive thread
 }
 
-tcVersionInfo tcMonLink::version() const
+tcVersionInfo MonitorLink::version() const
 {
     std::lock_guard lock(m_versionMutex);
     return m_version;
 }
 
-void tcMonLink::frameArrived(std::span<const uint8_t> frame)
+void MonitorLink::frameArrived(std::span<const uint8_t> frame)
 {
     switch (tcMsgCode(frameCode(frame))) {
     case tcMsgCode::GLOBAL_VALUES: m_globalsSeen.store(true); break;
@@ -89,7 +89,7 @@ void tcMonLink::frameArrived(std::span<const uint8_t> frame)
     }
 }
 
-void tcMonLink::stateChanged(int state)
+void MonitorLink::stateChanged(int state)
 {
     switch (LinkSession::State(state)) {
     case LinkSession::State::Trying:
@@ -127,27 +127,27 @@ void tcMonLink::stateChanged(int state)
     }
 }
 
-void tcMonLink::setState(tcLinkState s)
+void MonitorLink::setState(tcLinkState s)
 {
     m_state = s;
     emit sig_changed();
 }
 
-void tcMonLink::meterArrived()
+void MonitorLink::meterArrived()
 {
     m_lastMeterMs = now();
     if (m_session)
         m_session->noteMeterPacket();
 }
 
-bool tcMonLink::send(tcMsgFrame f)
+bool MonitorLink::send(tcMsgFrame f)
 {
     if (!m_session || !m_session->isConnected())
         return false;
     return sendMessage(m_session->sender(), f) == int(f.length);
 }
 
-void tcMonLink::tick()
+void MonitorLink::tick()
 {
     if (m_state != tcLinkState::Online)
         return;
@@ -161,9 +161,11 @@ void tcMonLink::tick()
     send(buildVersionQuery());
 }
 
-bool tcMonLink::takePreset(int index)
+bool MonitorLink::takePreset(int index)
 {
     if (!online() || index < 0 || index >= int(kPresetSlots))
         return false;
     return send(buildPresetTake(uint8_t(index)));
 }
+
+} // namespace rn38

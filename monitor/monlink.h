@@ -1,5 +1,5 @@
 #pragma once
-// tcMonLink: the monitor's control link to one processor, headless, on a link session:
+// rn38::MonitorLink: the monitor's control link to one processor, headless, on a link session:
 // connect, log in with the remembered word, start the meter stream to the fleet's port,
 // ask the version every 2 s as a ping (its answer gives the round-trip time and keeps the
 // silence watchdog fed), and reconnect after any loss, a refused log-in included, with a
@@ -24,10 +24,10 @@
 #include <mutex>
 
 namespace rn38 {
-class LinkSession;
-}
 
-class tcMonLink final : public QObject
+class LinkSession;
+
+class MonitorLink final : public QObject
 {
     Q_OBJECT
 public:
@@ -47,8 +47,8 @@ public:
     static constexpr double kRetryJitter = 0.4;  // each retry wait is 60..100 % of the backoff
     static constexpr int kSendLimitMs = 100;     // a send the processor does not take drops the link
 
-    tcMonLink(const Options &options, QObject *parent = nullptr);
-    ~tcMonLink() override;
+    MonitorLink(const Options &options, QObject *parent = nullptr);
+    ~MonitorLink() override;
 
     // Starts connecting; stop() ends the link and its retries.
     void start();
@@ -84,7 +84,7 @@ signals:
     void sig_changed();
 
 private:
-    void stateChanged(int state); // rn38::LinkSession::State, owner's thread
+    void stateChanged(int state); // LinkSession::State, owner's thread
     // Receive thread: every frame, after the session applied it to the models.
     void frameArrived(std::span<const uint8_t> frame);
     void setState(tcLinkState s);
@@ -113,5 +113,7 @@ private:
     tcVersionInfo m_version;
 
     // Last member: its thread ends first, while everything it touches still exists.
-    std::unique_ptr<rn38::LinkSession> m_session;
+    std::unique_ptr<LinkSession> m_session;
 };
+
+} // namespace rn38

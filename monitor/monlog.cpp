@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace rn38 {
+
 namespace {
 std::atomic<bool> g_quiet{false};
 }
 
 void monSetLogQuiet(bool quiet) { g_quiet.store(quiet); }
 
-void monLog(tcMonLogLevel level, const QString &text)
+void monLog(MonitorLogLevel level, const QString &text)
 {
     if (g_quiet.load())
         return;
@@ -23,3 +25,5 @@ void monLog(tcMonLogLevel level, const QString &text)
     line += '\n';
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), std::size_t(line.size()));
 }
+
+} // namespace rn38

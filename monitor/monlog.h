@@ -6,13 +6,17 @@
 
 #include <QString>
 
-enum class tcMonLogLevel : int { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+namespace rn38 {
 
-void monLog(tcMonLogLevel level, const QString &text);
-inline void monError(const QString &text) { monLog(tcMonLogLevel::Error, text); }
-inline void monWarning(const QString &text) { monLog(tcMonLogLevel::Warning, text); }
-inline void monNotice(const QString &text) { monLog(tcMonLogLevel::Notice, text); }
-inline void monInfo(const QString &text) { monLog(tcMonLogLevel::Info, text); }
+enum class MonitorLogLevel : int { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+void monLog(MonitorLogLevel level, const QString &text);
+inline void monError(const QString &text) { monLog(MonitorLogLevel::Error, text); }
+inline void monWarning(const QString &text) { monLog(MonitorLogLevel::Warning, text); }
+inline void monNotice(const QString &text) { monLog(MonitorLogLevel::Notice, text); }
+inline void monInfo(const QString &text) { monLog(MonitorLogLevel::Info, text); }
 
 // Silences monLog (tests that provoke warnings on purpose).
 void monSetLogQuiet(bool quiet);
+
+} // namespace rn38

@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-tcMeterReading decodeMeterPacket(std::span<const uint8_t> p)
+namespace rn38 {
+
+MeterReading decodeMeterPacket(std::span<const uint8_t> p)
 {
-    tcMeterReading r;
+    MeterReading r;
     if (p.size() < kMeterPacketSize)
         return r;
     r.inputDbfs = {levelDbfs(p[20]), levelDbfs(p[22])};
@@ -22,21 +24,21 @@ tcMeterReading decodeMeterPacket(std::span<const uint8_t> p)
     return r;
 }
 
-void tcPeakWindow::add(int64_t nowMs, const tcMeterReading &r)
+void PeakWindow::add(int64_t nowMs, const MeterReading &r)
 {
     m_ring[std::size_t(m_next)] = r;
     m_at[std::size_t(m_next)] = nowMs;
     m_next = (m_next + 1) % kSize;
 }
 
-bool tcPeakWindow::peak(int64_t nowMs, tcMeterReading &out) const
+bool PeakWindow::peak(int64_t nowMs, MeterReading &out) const
 {
     bool any = false;
     for (int i = 0; i < kSize; ++i) {
         const int64_t at = m_at[std::size_t(i)];
         if (at < 0 || nowMs - at >= kWindowMs)
             continue;
-        const tcMeterReading &r = m_ring[std::size_t(i)];
+        const MeterReading &r = m_ring[std::size_t(i)];
         if (!any) {
             out = r;
             any = true;
@@ -56,16 +58,16 @@ bool tcPeakWindow::peak(int64_t nowMs, tcMeterReading &out) const
     return any;
 }
 
-tcMeterHub::tcMeterHub(Route route, QObject *parent) : QObject(parent), m_route(std::move(route))
+MeterHub::MeterHub(Route route, QObject *parent) : QObject(parent), m_route(std::move(route))
 {
     m_batch.setSingleShot(true);
     m_batch.setTimerType(Qt::PreciseTimer);
-    connect(&m_batch, &QTimer::timeout, this, &tcMeterHub::batchDue);
+    connect(&m_batch, &QTimer::timeout, this, &MeterHub::batchDue);
 }
 
-tcMeterHub::~tcMeterHub() { close(); }
+MeterHub::~MeterHub() { close(); }
 
-void tcMeterHub::close()
+void MeterHub::close()
 {
     m_batch.stop();
     m_notifier.reset();
@@ -75,7 +77,7 @@ void tcMeterHub::close()
     m_port = 0;
 }
 
-bool tcMeterHub::bind(int port)
+bool MeterHub::bind(int port)
 {
     close();
     const int first = port < 0 ? 60001 : port;
@@ -100,20 +102,20 @@ bool tcMeterHub::bind(int port)
         m_fd = fd;
         m_port = ntohs(sa.sin_port);
         m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(m_notifier.get(), &QSocketNotifier::activated, this, &tcMeterHub::readable);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &MeterHub::readable);
         return true;
     }
     return false;
 }
 
-void tcMeterHub::readable()
+void MeterHub::readable()
 {
     m_notifier->setEnabled(false);
     drain();
     m_batch.start(kBatchMs);
 }
 
-void tcMeterHub::batchDue()
+void MeterHub::batchDue()
 {
     if (drain() > 0)
         m_batch.start(kBatchMs);
@@ -121,7 +123,7 @@ void tcMeterHub::batchDue()
         m_notifier->setEnabled(true); // quiet: the next packet wakes us
 }
 
-int tcMeterHub::drain()
+int MeterHub::drain()
 {
     if (m_fd < 0)
         return 0;
@@ -160,3 +162,5 @@ int tcMeterHub::drain()
     }
     return total;
 }
+
+} // namespace rn38

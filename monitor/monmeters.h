@@ -2,7 +2,7 @@
 // Meter readings of the fleet: decoding one meter packet into levels, gain reduction and
 // the digital input's state; a window that keeps the peaks of about the last second; and
 // the one UDP socket on which every processor of the fleet streams its packets.
-// Owner: tcMonitor. Thread: the monitor's (main) thread.
+// Owner: Monitor. Thread: the monitor's (main) thread.
 
 #include "link/meteriface.h"
 
@@ -19,33 +19,35 @@
 
 class QUdpSocket;
 
+namespace rn38 {
+
 // Gain-reduction meters of the packet: stage name, channel ("A", "B", or "AB" for the
 // one shared by both) and byte offset.
-struct tcGainStage
+struct GainStage
 {
     const char *stage;
     const char *channel;
     uint8_t offset;
 };
-inline constexpr std::array<tcGainStage, 17> kGainStages{{{"expander", "A", 26},
-                                                          {"expander", "B", 27},
-                                                          {"deesser", "A", 28},
-                                                          {"deesser", "B", 29},
-                                                          {"limiter", "AB", 30},
-                                                          {"compressor_1", "A", 32},
-                                                          {"compressor_2", "A", 33},
-                                                          {"compressor_3", "A", 34},
-                                                          {"compressor_1", "B", 35},
-                                                          {"compressor_2", "B", 36},
-                                                          {"compressor_3", "B", 37},
-                                                          {"agc_1", "A", 38},
-                                                          {"agc_2", "A", 39},
-                                                          {"agc_3", "A", 40},
-                                                          {"agc_1", "B", 41},
-                                                          {"agc_2", "B", 42},
-                                                          {"agc_3", "B", 43}}};
+inline constexpr std::array<GainStage, 17> kGainStages{{{"expander", "A", 26},
+                                                        {"expander", "B", 27},
+                                                        {"deesser", "A", 28},
+                                                        {"deesser", "B", 29},
+                                                        {"limiter", "AB", 30},
+                                                        {"compressor_1", "A", 32},
+                                                        {"compressor_2", "A", 33},
+                                                        {"compressor_3", "A", 34},
+                                                        {"compressor_1", "B", 35},
+                                                        {"compressor_2", "B", 36},
+                                                        {"compressor_3", "B", 37},
+                                                        {"agc_1", "A", 38},
+                                                        {"agc_2", "A", 39},
+                                                        {"agc_3", "A", 40},
+                                                        {"agc_1", "B", 41},
+                                                        {"agc_2", "B", 42},
+                                                        {"agc_3", "B", 43}}};
 
-struct tcMeterReading
+struct MeterReading
 {
     std::array<double, 2> inputDbfs{}; // channels A, B
     std::array<double, 2> outputDbfs{};
@@ -60,25 +62,25 @@ constexpr double levelDbfs(uint8_t b) { return (double(b) - 255.0) * 0.25; }
 constexpr double gainReductionDb(uint8_t b) { return (255.0 - double(b)) * 0.25; }
 
 // Decodes a whole valid packet (550 bytes; see METERIFACE::isValidPacket).
-tcMeterReading decodeMeterPacket(std::span<const uint8_t> packet);
+MeterReading decodeMeterPacket(std::span<const uint8_t> packet);
 
 // Peaks of the readings of the last `windowMs`: the highest levels, the deepest gain
 // reduction. The lock and rate are the newest packet's.
-class tcPeakWindow
+class PeakWindow
 {
 public:
     static constexpr int64_t kWindowMs = 1000;
 
-    void add(int64_t nowMs, const tcMeterReading &r);
+    void add(int64_t nowMs, const MeterReading &r);
     // False when no reading is younger than the window.
-    bool peak(int64_t nowMs, tcMeterReading &out) const;
+    bool peak(int64_t nowMs, MeterReading &out) const;
     // The newest reading, and when it came (-1: never).
-    const tcMeterReading &latest() const { return m_ring[std::size_t((m_next + kSize - 1) % kSize)]; }
+    const MeterReading &latest() const { return m_ring[std::size_t((m_next + kSize - 1) % kSize)]; }
     int64_t latestAt() const { return m_at[std::size_t((m_next + kSize - 1) % kSize)]; }
 
 private:
     static constexpr int kSize = 16; // a second of packets at 100 ms, with room
-    std::array<tcMeterReading, kSize> m_ring{};
+    std::array<MeterReading, kSize> m_ring{};
     std::array<int64_t, kSize> m_at = [] {
         std::array<int64_t, kSize> a{};
         a.fill(-1);
@@ -92,7 +94,7 @@ private:
 // A fleet sends thousands of packets a second: the first packet after a quiet spell is
 // read at once, and while packets keep coming the socket is drained every kBatchMs
 // instead of waking the event loop for each one.
-class tcMeterHub final : public QObject
+class MeterHub final : public QObject
 {
     Q_OBJECT
 public:
@@ -101,10 +103,10 @@ public:
     using Route = std::function<void(uint32_t senderIPv4, std::span<const uint8_t> packet)>;
     static constexpr int kBatchMs = 20;
 
-    explicit tcMeterHub(Route route, QObject *parent = nullptr);
-    ~tcMeterHub() override;
-    tcMeterHub(const tcMeterHub &) = delete;
-    tcMeterHub &operator=(const tcMeterHub &) = delete;
+    explicit MeterHub(Route route, QObject *parent = nullptr);
+    ~MeterHub() override;
+    MeterHub(const MeterHub &) = delete;
+    MeterHub &operator=(const MeterHub &) = delete;
 
     // Binds `port` on every local IPv4 address; port -1 takes the first free of
     // 60001..60010, 0 any free port. False when nothing could be bound.
@@ -129,3 +131,5 @@ private:
     uint16_t m_port = 0;
     uint64_t m_dropped = 0;
 };
+
+} // namespace rn38

@@ -12,7 +12,9 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
-tcNotifier::tcNotifier(const tcNotifyConfig &config, QObject *parent) : QObject(parent), m_config(config)
+namespace rn38 {
+
+Notifier::Notifier(const NotifyConfig &config, QObject *parent) : QObject(parent), m_config(config)
 {
     if (!m_config.webhook.isEmpty()) {
         m_net = new QNetworkAccessManager(this);
@@ -21,12 +23,12 @@ tcNotifier::tcNotifier(const tcNotifyConfig &config, QObject *parent) : QObject(
     }
 }
 
-tcNotifier::~tcNotifier()
+Notifier::~Notifier()
 {
     // Commands still running are killed with their QProcess (children of this object).
 }
 
-QByteArray tcNotifier::webhookBody(const tcAlarmEvent &e)
+QByteArray Notifier::webhookBody(const AlarmEvent &e)
 {
     const QJsonObject o{{"device", e.device},
                         {"address", e.address},
@@ -37,7 +39,7 @@ QByteArray tcNotifier::webhookBody(const tcAlarmEvent &e)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-void tcNotifier::alarmChanged(const tcAlarmEvent &e)
+void Notifier::alarmChanged(const AlarmEvent &e)
 {
     if (!m_config.command.isEmpty()) {
         if (int(m_commands.size()) >= kMaxQueued) {
@@ -63,7 +65,7 @@ void tcNotifier::alarmChanged(const tcAlarmEvent &e)
     }
 }
 
-void tcNotifier::startCommands()
+void Notifier::startCommands()
 {
     while (m_running < kMaxProcesses && !m_commands.empty()) {
         Command c = std::move(m_commands.front());
@@ -108,7 +110,7 @@ void tcNotifier::startCommands()
     }
 }
 
-void tcNotifier::post(const QByteArray &body, int attempt)
+void Notifier::post(const QByteArray &body, int attempt)
 {
     QNetworkRequest req{QUrl(m_config.webhook)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -141,3 +143,5 @@ void tcNotifier::post(const QByteArray &body, int attempt)
         });
     });
 }
+
+} // namespace rn38

@@ -1,5 +1,5 @@
 #pragma once
-// tcNotifier: tells the outside world of every raise and clear: runs the configured
+// rn38::Notifier: tells the outside world of every raise and clear: runs the configured
 // command directly (no shell; the details in RN38_* environment variables) and POSTs a
 // JSON body to the webhook, retrying a failed POST with a doubling backoff. Never blocks:
 // processes and requests run in the event loop, with bounded queues and time limits.
@@ -15,7 +15,9 @@
 class QNetworkAccessManager;
 class QProcess;
 
-class tcNotifier final : public QObject, public tcMonObserver
+namespace rn38 {
+
+class Notifier final : public QObject, public MonitorObserver
 {
     Q_OBJECT
 public:
@@ -24,13 +26,13 @@ public:
     static constexpr int kCommandLimitMs = 30000; // a command still running then is killed
     static constexpr int kFirstRetryMs = 1000;
 
-    explicit tcNotifier(const tcNotifyConfig &config, QObject *parent = nullptr);
-    ~tcNotifier() override;
+    explicit Notifier(const NotifyConfig &config, QObject *parent = nullptr);
+    ~Notifier() override;
 
-    void alarmChanged(const tcAlarmEvent &e) override;
+    void alarmChanged(const AlarmEvent &e) override;
 
     // The webhook's body for `e`.
-    static QByteArray webhookBody(const tcAlarmEvent &e);
+    static QByteArray webhookBody(const AlarmEvent &e);
 
     // For tests: POSTs delivered (2xx answer) and given up.
     int delivered() const { return m_delivered; }
@@ -51,7 +53,7 @@ private:
     void startCommands();
     void post(const QByteArray &body, int attempt);
 
-    tcNotifyConfig m_config;
+    NotifyConfig m_config;
     QNetworkAccessManager *m_net = nullptr;
     std::deque<Command> m_commands;
     int m_running = 0;
@@ -60,3 +62,5 @@ private:
     int m_abandoned = 0;
     int m_firstRetryMs = kFirstRetryMs;
 };
+
+} // namespace rn38

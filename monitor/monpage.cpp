@@ -1,5 +1,7 @@
 #include "monpage.h"
 
+namespace rn38 {
+
 namespace {
 // The token, when the page was opened with ?token=..., goes on to the API requests.
 // Every text from a device goes in through textContent, never as markup.
@@ -110,3 +112,5 @@ poll();
 } // namespace
 
 QByteArray fleetPageHtml() { return QByteArray(kPage); }
+
+} // namespace rn38

@@ -5,4 +5,8 @@
 
 #include <QByteArray>
 
+namespace rn38 {
+
 QByteArray fleetPageHtml();
+
+} // namespace rn38

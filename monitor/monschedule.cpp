@@ -9,12 +9,12 @@
 
 namespace rn38 {
 
-std::optional<DeviceSchedule> scheduleFor(const tcMonitorConfig &config, const QString &device)
+std::optional<DeviceSchedule> scheduleFor(const MonitorConfig &config, const QString &device)
 {
     const auto it = config.devices.find(device);
     if (it == config.devices.end() || it->second.schedule.empty())
         return std::nullopt;
-    const tcDeviceConfig &d = it->second;
+    const DeviceConfig &d = it->second;
     const QTimeZone zone = d.timezone.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(d.timezone.toUtf8());
     DeviceSchedule s;
     s.schedule = Schedule(d.schedule, zone);
@@ -22,7 +22,7 @@ std::optional<DeviceSchedule> scheduleFor(const tcMonitorConfig &config, const Q
     return s;
 }
 
-MonScheduler::MonScheduler(tcMonitor &monitor, const tcMonitorConfig &config, const QString &workdir, Clock clock)
+MonScheduler::MonScheduler(Monitor &monitor, const MonitorConfig &config, const QString &workdir, Clock clock)
     : m_monitor(monitor), m_workdir(workdir), m_clock(std::move(clock))
 {
     if (!m_clock)
@@ -52,7 +52,7 @@ void MonScheduler::tick()
 {
     const QDateTime now = m_clock();
     for (auto &[name, d] : m_devices) {
-        tcMonLink *link = m_monitor.link(name);
+        MonitorLink *link = m_monitor.link(name);
         const bool online = link && link->online();
         // The active preset counts once the processor has sent its system values.
         const int active = online && link->globalsKnown() ? activePresetOf(*link).number : -1;
@@ -81,7 +81,7 @@ void MonScheduler::tick()
             fields.insert(QStringLiteral("failed"), failure);
         }
         d.journal->append(QStringLiteral("take"), fields);
-        monLog(failure.isEmpty() ? tcMonLogLevel::Notice : tcMonLogLevel::Warning,
+        monLog(failure.isEmpty() ? MonitorLogLevel::Notice : MonitorLogLevel::Warning,
                QStringLiteral("schedule of %1: %2preset %3 (%4)%5")
                    .arg(name, step.enforced ? QStringLiteral("put back ") : QStringLiteral("take "))
                    .arg(step.take)

@@ -3,7 +3,7 @@
 // looks at every scheduled processor, takes the preset its ScheduleRunner asks for,
 // writes the take to the change journal (origin "schedule") and tells the monitor which
 // preset each processor should run, so that preset_mismatch raises with a reason.
-// Owner: rn38-monitor's main() or a test, beside the tcMonitor it serves. Monitor thread.
+// Owner: rn38-monitor's main() or a test, beside the Monitor it serves. Monitor thread.
 
 #include "monitor/monitor.h"
 #include "monitor/schedule.h"
@@ -27,16 +27,16 @@ struct DeviceSchedule
     ScheduleRunner::Mode mode = ScheduleRunner::Mode::Follow;
 };
 // The schedule of `config` for `device`, in its time zone; empty when it has none.
-std::optional<DeviceSchedule> scheduleFor(const tcMonitorConfig &config, const QString &device);
+std::optional<DeviceSchedule> scheduleFor(const MonitorConfig &config, const QString &device);
 
-class MonScheduler final : public QObject, public tcPresetExpectation
+class MonScheduler final : public QObject, public PresetExpectation
 {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
 
     // Runs the schedules of `config` on the links of `monitor`; journals below `workdir`.
-    MonScheduler(tcMonitor &monitor, const tcMonitorConfig &config, const QString &workdir, Clock clock = {});
+    MonScheduler(Monitor &monitor, const MonitorConfig &config, const QString &workdir, Clock clock = {});
     ~MonScheduler() override;
 
     // Starts the once-a-second look (tests call tick() themselves).
@@ -44,7 +44,7 @@ public:
     void tick();
     int scheduledDevices() const { return int(m_devices.size()); }
 
-    // tcPresetExpectation
+    // PresetExpectation
     std::optional<int> expectedPreset(const QString &device, const QDateTime &nowUtc) override;
     QString mismatchReason(const QString &device) override;
 
@@ -56,7 +56,7 @@ private:
         QString reason; // why the processor does not run the scheduled preset
     };
 
-    tcMonitor &m_monitor;
+    Monitor &m_monitor;
     QString m_workdir;
     Clock m_clock;
     QTimer m_timer;

@@ -33,6 +33,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using rn38::DeviceSnapshot;
+using rn38::metricsText;
+
 namespace {
 
 constexpr int kFleet = 200;
@@ -40,11 +43,11 @@ constexpr int kSilent = 4;
 constexpr double kSilenceAfter = 40.0;
 constexpr double kSilenceHold = 2.0;
 
-std::vector<tcDeviceSnapshot> fakeFleet()
+std::vector<DeviceSnapshot> fakeFleet()
 {
-    std::vector<tcDeviceSnapshot> v;
+    std::vector<DeviceSnapshot> v;
     for (int i = 0; i < kFleet; ++i) {
-        tcDeviceSnapshot d;
+        DeviceSnapshot d;
         d.name = QStringLiteral("M%1").arg(i + 1, 3, 10, QChar('0'));
         d.address = QStringLiteral("127.0.1.%1").arg(i + 1);
         d.state = "Online";

@@ -23,10 +23,10 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-void printCheck(const tcMonitorConfig &c, const QString &workdir)
+void printCheck(const rn38::MonitorConfig &c, const QString &workdir)
 {
     std::printf("configuration: %s\n", c.file.isEmpty() ? "(none; defaults)" : qPrintable(c.file));
-    const auto limits = [](const tcAlarmLimits &l) {
+    const auto limits = [](const rn38::AlarmLimits &l) {
         return QStringLiteral("silence < %1 dBFS for %2 s, overload > %3 dBFS for %4 s, link down %5 s, "
                               "input unlocked %6 s, preset mismatch %7 s, clear after %8 s")
             .arg(l.silenceDbfs)
@@ -119,10 +119,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "rn38-monitor: no working folder %s\n", qPrintable(dir));
         return kExitUsage;
     }
-    tcMonitorConfig cfg;
+    rn38::MonitorConfig cfg;
     const QString cfgPath = p.isSet(config) ? p.value(config) : QDir(dir).filePath("rn38-monitor.toml");
     if (p.isSet(config) || QFileInfo::exists(cfgPath)) {
-        const tcConfigResult r = loadMonitorConfig(cfgPath);
+        const rn38::ConfigResult r = rn38::loadMonitorConfig(cfgPath);
         if (!r.config) {
             std::fprintf(stderr, "rn38-monitor: %s\n", qPrintable(r.error.text()));
             return kExitUsage;
@@ -133,14 +133,14 @@ int main(int argc, char **argv)
         cfg.http.listen = p.value(listen);
     QHostAddress httpAddress;
     quint16 httpPort = 0;
-    if (!parseListenAddress(cfg.http.listen, httpAddress, httpPort)) {
+    if (!rn38::parseListenAddress(cfg.http.listen, httpAddress, httpPort)) {
         std::fprintf(stderr, "rn38-monitor: bad listen address %s (want ADDRESS:PORT)\n", qPrintable(cfg.http.listen));
         return kExitUsage;
     }
     QByteArray token;
     if (!cfg.http.tokenFile.isEmpty()) {
         QString error;
-        token = readTokenFile(cfg.http.tokenFile, &error);
+        token = rn38::readTokenFile(cfg.http.tokenFile, &error);
         if (token.isEmpty()) {
             std::fprintf(stderr, "rn38-monitor: %s\n", qPrintable(error));
             return kExitUsage;
@@ -163,17 +163,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    tcMonitor::Options o;
+    rn38::Monitor::Options o;
     o.workdir = dir;
     o.config = cfg;
     o.controlPort = uint16_t(ctl);
     o.meterPort = meters;
-    tcMonitor monitor(o);
-    tcNotifier notifier(cfg.notify);
+    rn38::Monitor monitor(o);
+    rn38::Notifier notifier(cfg.notify);
     monitor.addObserver(&notifier);
     QString error;
     if (!monitor.start(&error)) {
-        monError(error);
+        rn38::monError(error);
         return 1;
     }
     rn38::MonScheduler scheduler(monitor, cfg, dir);
@@ -181,20 +181,20 @@ int main(int argc, char **argv)
         monitor.setPresetExpectation(&scheduler);
         scheduler.start();
     }
-    tcMonHttp http(monitor, token);
+    rn38::MonitorHttp http(monitor, token);
     const quint16 bound = http.listen(httpAddress, httpPort);
     if (bound == 0) {
-        monError(QStringLiteral("cannot listen on %1").arg(cfg.http.listen));
+        rn38::monError(QStringLiteral("cannot listen on %1").arg(cfg.http.listen));
         return 1;
     }
     const QString shown = httpAddress.protocol() == QAbstractSocket::IPv6Protocol
                               ? QStringLiteral("[%1]").arg(httpAddress.toString())
                               : httpAddress.toString();
-    monNotice(QStringLiteral("rn38-monitor serving http://%1:%2/").arg(shown).arg(bound));
+    rn38::monNotice(QStringLiteral("rn38-monitor serving http://%1:%2/").arg(shown).arg(bound));
 
     rn38::onTerminationSignal(app, [] { QCoreApplication::quit(); });
     const int rc = app.exec();
     monitor.stop();
-    monNotice(QStringLiteral("rn38-monitor stopped"));
+    rn38::monNotice(QStringLiteral("rn38-monitor stopped"));
     return rc;
 }

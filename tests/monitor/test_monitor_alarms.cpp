@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+using rn38::AlarmChange;
+using rn38::AlarmInputs;
+using rn38::AlarmKind;
+using rn38::AlarmLimits;
+using rn38::AlarmMachine;
+using rn38::Condition;
+using rn38::DeviceAlarms;
+
 namespace {
 
 // One sample: at `t` ms the outputs are at `db` (both channels) with the link as given.
@@ -20,25 +28,25 @@ struct Sample
 struct LevelCase
 {
     const char *name;
-    tcAlarmKind kind;
+    AlarmKind kind;
     std::vector<Sample> samples;
     // Expected changes as "t:+" (raised at t) or "t:-" (cleared at t).
     std::vector<std::string> changes;
 };
 
-std::vector<std::string> run(const LevelCase &c, const tcAlarmLimits &limits)
+std::vector<std::string> run(const LevelCase &c, const AlarmLimits &limits)
 {
-    tcDeviceAlarms alarms;
+    DeviceAlarms alarms;
     std::vector<std::string> seen;
-    std::vector<tcAlarmChange> out;
+    std::vector<AlarmChange> out;
     for (const Sample &s : c.samples) {
-        tcAlarmInputs in;
+        AlarmInputs in;
         in.online = s.online;
         in.metersFresh = s.fresh;
         in.outputDbfs[0] = in.outputDbfs[1] = s.db;
         out.clear();
         alarms.evaluate(in, limits, s.t, out);
-        for (const tcAlarmChange &ch : out)
+        for (const AlarmChange &ch : out)
             if (ch.kind == c.kind)
                 seen.push_back(std::to_string(s.t) + (ch.raised ? ":+" : ":-"));
     }
@@ -67,52 +75,52 @@ std::vector<Sample> cat(std::initializer_list<std::vector<Sample>> parts)
 TEST(MonitorAlarms, LevelSequences)
 {
     // Defaults: silence -50 dBFS for 10 s, overload -0.5 dBFS for 3 s, clear after 2 s.
-    const tcAlarmLimits limits;
+    const AlarmLimits limits;
     const std::vector<LevelCase> cases = {
         {"silence raises after exactly its hold",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 900, -20), span(1000, 12000, -60)}),
          {"11000:+"}},
         {"a short burst of programme restarts the hold",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 8000, -60), span(8100, 8100, -30), span(8200, 19000, -60)}),
          {"18200:+"}},
         {"silence clears after the clear hold",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 10000, -60), span(10100, 13000, -20)}),
          {"10000:+", "12100:-"}},
         {"one loud packet does not clear",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 10000, -60), span(10100, 10100, -20), span(10200, 13000, -60)}),
          {"10000:+"}},
-        {"at the threshold is not silence", tcAlarmKind::Silence, span(0, 20000, -50), {}},
+        {"at the threshold is not silence", AlarmKind::Silence, span(0, 20000, -50), {}},
         {"a lost link pauses the silence hold",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 6000, -60), span(6100, 8000, -60, 100, false), span(8100, 19000, -60)}),
          {"18100:+"}},
         {"stale meters neither raise nor clear",
-         tcAlarmKind::Silence,
+         AlarmKind::Silence,
          cat({span(0, 10000, -60), span(10100, 20000, -10, 100, true, false)}),
          {"10000:+"}},
         {"overload raises after 3 s above -0.5",
-         tcAlarmKind::Overload,
+         AlarmKind::Overload,
          cat({span(0, 500, -3), span(600, 4000, 0)}),
          {"3600:+"}},
-        {"overload at -0.5 exactly is no overload", tcAlarmKind::Overload, span(0, 6000, -0.5), {}},
+        {"overload at -0.5 exactly is no overload", AlarmKind::Overload, span(0, 6000, -0.5), {}},
         {"overload flapping below the hold never raises",
-         tcAlarmKind::Overload,
+         AlarmKind::Overload,
          cat({span(0, 2500, -0.25), span(2600, 2600, -6), span(2700, 5000, -0.25), span(5100, 5100, -6)}),
          {}},
         {"overload clears after 2 s below",
-         tcAlarmKind::Overload,
+         AlarmKind::Overload,
          cat({span(0, 3000, 0), span(3100, 6000, -10)}),
          {"3000:+", "5100:-"}},
         {"link down after 5 s offline, clear after 2 s online",
-         tcAlarmKind::LinkDown,
+         AlarmKind::LinkDown,
          cat({span(0, 6000, -20, 100, false), span(6100, 9000, -20)}),
          {"5000:+", "8100:-"}},
         {"a reconnect within the hold raises nothing",
-         tcAlarmKind::LinkDown,
+         AlarmKind::LinkDown,
          cat({span(0, 3000, -20), span(3100, 7000, -20, 100, false), span(7100, 9000, -20)}),
          {}},
     };
@@ -122,52 +130,52 @@ TEST(MonitorAlarms, LevelSequences)
 
 TEST(MonitorAlarms, ZeroHoldActsAtOnceAndStatesHold)
 {
-    tcAlarmMachine m;
-    EXPECT_EQ(m.update(tcCondition::Raise, 5, 0, 0), tcAlarmMachine::Change::Raised);
-    EXPECT_EQ(m.update(tcCondition::Raise, 6, 0, 0), tcAlarmMachine::Change::None);
-    EXPECT_EQ(m.update(tcCondition::Unknown, 7, 0, 0), tcAlarmMachine::Change::None);
+    AlarmMachine m;
+    EXPECT_EQ(m.update(Condition::Raise, 5, 0, 0), AlarmMachine::Change::Raised);
+    EXPECT_EQ(m.update(Condition::Raise, 6, 0, 0), AlarmMachine::Change::None);
+    EXPECT_EQ(m.update(Condition::Unknown, 7, 0, 0), AlarmMachine::Change::None);
     EXPECT_TRUE(m.raised());
-    EXPECT_EQ(m.update(tcCondition::Clear, 8, 0, 0), tcAlarmMachine::Change::Cleared);
+    EXPECT_EQ(m.update(Condition::Clear, 8, 0, 0), AlarmMachine::Change::Cleared);
 }
 
 TEST(MonitorAlarms, LoginInputAndPresetConditions)
 {
-    const tcAlarmLimits limits;
+    const AlarmLimits limits;
     struct Case
     {
         const char *name;
-        tcAlarmKind kind;
-        tcAlarmInputs in;
-        tcCondition want;
+        AlarmKind kind;
+        AlarmInputs in;
+        Condition want;
     };
-    tcAlarmInputs online;
+    AlarmInputs online;
     online.online = true;
     online.metersFresh = true;
-    tcAlarmInputs refused;
+    AlarmInputs refused;
     refused.refused = true;
-    tcAlarmInputs unlocked = online;
+    AlarmInputs unlocked = online;
     unlocked.digitalInput = true;
     unlocked.inputLocked = false;
-    tcAlarmInputs analogUnlocked = unlocked;
+    AlarmInputs analogUnlocked = unlocked;
     analogUnlocked.digitalInput = false;
-    tcAlarmInputs wrongPreset = online;
+    AlarmInputs wrongPreset = online;
     wrongPreset.activePreset = 3;
     wrongPreset.expectedPreset = 12;
-    tcAlarmInputs rightPreset = wrongPreset;
+    AlarmInputs rightPreset = wrongPreset;
     rightPreset.activePreset = 12;
-    tcAlarmInputs offlineExpecting = wrongPreset;
+    AlarmInputs offlineExpecting = wrongPreset;
     offlineExpecting.online = false;
     const Case cases[] = {
-        {"refused log-in raises", tcAlarmKind::LoginRefused, refused, tcCondition::Raise},
-        {"a log-in clears it", tcAlarmKind::LoginRefused, online, tcCondition::Clear},
-        {"offline says nothing of the log-in", tcAlarmKind::LoginRefused, tcAlarmInputs{}, tcCondition::Unknown},
-        {"digital input unlocked", tcAlarmKind::InputUnlocked, unlocked, tcCondition::Raise},
-        {"analogue input: the lock does not matter", tcAlarmKind::InputUnlocked, analogUnlocked, tcCondition::Clear},
-        {"wrong preset", tcAlarmKind::PresetMismatch, wrongPreset, tcCondition::Raise},
-        {"expected preset", tcAlarmKind::PresetMismatch, rightPreset, tcCondition::Clear},
-        {"no schedule: never a mismatch", tcAlarmKind::PresetMismatch, online, tcCondition::Clear},
-        {"offline: the preset is unknown", tcAlarmKind::PresetMismatch, offlineExpecting, tcCondition::Unknown},
+        {"refused log-in raises", AlarmKind::LoginRefused, refused, Condition::Raise},
+        {"a log-in clears it", AlarmKind::LoginRefused, online, Condition::Clear},
+        {"offline says nothing of the log-in", AlarmKind::LoginRefused, AlarmInputs{}, Condition::Unknown},
+        {"digital input unlocked", AlarmKind::InputUnlocked, unlocked, Condition::Raise},
+        {"analogue input: the lock does not matter", AlarmKind::InputUnlocked, analogUnlocked, Condition::Clear},
+        {"wrong preset", AlarmKind::PresetMismatch, wrongPreset, Condition::Raise},
+        {"expected preset", AlarmKind::PresetMismatch, rightPreset, Condition::Clear},
+        {"no schedule: never a mismatch", AlarmKind::PresetMismatch, online, Condition::Clear},
+        {"offline: the preset is unknown", AlarmKind::PresetMismatch, offlineExpecting, Condition::Unknown},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(tcDeviceAlarms::condition(c.kind, c.in, limits), c.want) << c.name;
+        EXPECT_EQ(DeviceAlarms::condition(c.kind, c.in, limits), c.want) << c.name;
 }

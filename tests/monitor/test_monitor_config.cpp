@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+using rn38::ConfigResult;
+using rn38::DeviceConfig;
+using rn38::MonitorConfig;
+using rn38::parseListenAddress;
+using rn38::parseMonitorConfig;
+
 TEST(MonitorConfig, FullFileAndOverrides)
 {
     const char *text = R"(# fleet of two sites
@@ -27,9 +33,9 @@ webhook_retries = 3
 listen = "0.0.0.0:9538"
 token_file = "secret/token"
 )";
-    const tcConfigResult r = parseMonitorConfig(text, "/etc/rn38/rn38-monitor.toml");
+    const ConfigResult r = parseMonitorConfig(text, "/etc/rn38/rn38-monitor.toml");
     ASSERT_TRUE(r.config) << r.error.text().toStdString();
-    const tcMonitorConfig &c = *r.config;
+    const MonitorConfig &c = *r.config;
     EXPECT_EQ(c.alarms.silenceDbfs, -45);
     EXPECT_EQ(c.alarms.silenceSeconds, 20);
     EXPECT_EQ(c.alarms.overloadDbfs, -0.5);
@@ -57,23 +63,23 @@ silence_seconds = 20
 [device.FM2]
 schedule = ["daily 05:00 1"]
 )";
-    const tcConfigResult r = parseMonitorConfig(text, "m.toml");
+    const ConfigResult r = parseMonitorConfig(text, "m.toml");
     ASSERT_TRUE(r.config) << r.error.text().toStdString();
-    const tcDeviceConfig &s = r.config->devices.at("Studio1");
+    const DeviceConfig &s = r.config->devices.at("Studio1");
     ASSERT_EQ(s.schedule.size(), 4u);
     EXPECT_EQ(s.schedule[1].seconds, 10 * 3600 + 30);
     EXPECT_EQ(s.schedule[2].days, 0x60);
     EXPECT_EQ(s.timezone, "Europe/Berlin");
     EXPECT_TRUE(s.enforce);
     EXPECT_EQ(s.limits.silenceSeconds, 20);
-    const tcDeviceConfig &f = r.config->devices.at("FM2");
+    const DeviceConfig &f = r.config->devices.at("FM2");
     EXPECT_FALSE(f.enforce); // "follow" by default
     EXPECT_TRUE(f.timezone.isEmpty());
 }
 
 TEST(MonitorConfig, EmptyFileGivesDefaults)
 {
-    const tcConfigResult r = parseMonitorConfig("", "empty.toml");
+    const ConfigResult r = parseMonitorConfig("", "empty.toml");
     ASSERT_TRUE(r.config);
     EXPECT_EQ(r.config->alarms.silenceDbfs, -50);
     EXPECT_EQ(r.config->alarms.silenceSeconds, 10);
@@ -120,7 +126,7 @@ TEST(MonitorConfig, BadFilesNameLineAndReason)
         {"unknown schedule mode", "[device.A]\nschedule_mode = \"strict\"\n", 2, "schedule_mode must be"},
     };
     for (const Case &c : cases) {
-        const tcConfigResult r = parseMonitorConfig(c.text, "m.toml");
+        const ConfigResult r = parseMonitorConfig(c.text, "m.toml");
         ASSERT_FALSE(r.config) << c.name;
         EXPECT_EQ(r.error.file, "m.toml") << c.name;
         EXPECT_EQ(r.error.line, c.line) << c.name << ": " << r.error.text().toStdString();

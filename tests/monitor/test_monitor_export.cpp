@@ -21,6 +21,21 @@
 #include <map>
 #include <set>
 
+using rn38::AlarmKind;
+using rn38::decodeMeterPacket;
+using rn38::deviceJson;
+using rn38::devicesJson;
+using rn38::DeviceSnapshot;
+using rn38::gainReductionDb;
+using rn38::GainStage;
+using rn38::kAlarmKinds;
+using rn38::kGainStages;
+using rn38::levelDbfs;
+using rn38::MeterHub;
+using rn38::MeterReading;
+using rn38::metricsText;
+using rn38::PeakWindow;
+
 namespace {
 
 std::array<uint8_t, kMeterPacketSize> packet(uint8_t inA, uint8_t inB, uint8_t outA, uint8_t outB)
@@ -32,7 +47,7 @@ std::array<uint8_t, kMeterPacketSize> packet(uint8_t inA, uint8_t inB, uint8_t o
     p[22] = inB;
     p[44] = outA;
     p[46] = outB;
-    for (const tcGainStage &g : kGainStages)
+    for (const GainStage &g : kGainStages)
         p[g.offset] = 255;
     p[32] = 235; // compressor band 1, channel A: 5 dB
     p[30] = 251; // final limiter: 1 dB
@@ -41,9 +56,9 @@ std::array<uint8_t, kMeterPacketSize> packet(uint8_t inA, uint8_t inB, uint8_t o
     return p;
 }
 
-tcDeviceSnapshot device(const QString &name, bool up)
+DeviceSnapshot device(const QString &name, bool up)
 {
-    tcDeviceSnapshot d;
+    DeviceSnapshot d;
     d.name = name;
     d.address = "127.0.0.9";
     d.state = up ? "Online" : "Trying..";
@@ -57,8 +72,8 @@ tcDeviceSnapshot device(const QString &name, bool up)
     d.meterPackets = up ? 1234567 : 0;
     d.reconnects = 2;
     d.pingRttSeconds = up ? 0.0015 : -1;
-    d.alarms[std::size_t(tcAlarmKind::Silence)] = up;
-    d.alarms[std::size_t(tcAlarmKind::LinkDown)] = !up;
+    d.alarms[std::size_t(AlarmKind::Silence)] = up;
+    d.alarms[std::size_t(AlarmKind::LinkDown)] = !up;
     return d;
 }
 
@@ -187,7 +202,7 @@ TEST(MonitorMeters, PacketDecoding)
 {
     const auto p = packet(255, 55, 254, 0);
     ASSERT_TRUE(METERIFACE::isValidPacket(p.data(), p.size(), 0));
-    const tcMeterReading r = decodeMeterPacket(p);
+    const MeterReading r = decodeMeterPacket(p);
     EXPECT_EQ(r.inputDbfs[0], 0.0);
     EXPECT_EQ(r.inputDbfs[1], -50.0);
     EXPECT_EQ(r.outputDbfs[0], -0.25);
@@ -201,8 +216,8 @@ TEST(MonitorMeters, PacketDecoding)
 
 TEST(MonitorMeters, PeakOfTheLastSecond)
 {
-    tcPeakWindow w;
-    tcMeterReading r;
+    PeakWindow w;
+    MeterReading r;
     EXPECT_FALSE(w.peak(0, r));
     w.add(0, decodeMeterPacket(packet(0, 0, 215, 0)));   // -10 dBFS
     w.add(500, decodeMeterPacket(packet(0, 0, 175, 0))); // -20 dBFS
@@ -223,7 +238,7 @@ TEST(MonitorMeters, PeakOfTheLastSecond)
 TEST(MonitorMeters, HubTakesWholeBurstsAndDropsWrongSizes)
 {
     std::vector<uint32_t> senders;
-    tcMeterHub hub([&](uint32_t from, std::span<const uint8_t> p) {
+    MeterHub hub([&](uint32_t from, std::span<const uint8_t> p) {
         EXPECT_EQ(p.size(), kMeterPacketSize);
         senders.push_back(from);
     });
@@ -244,16 +259,16 @@ TEST(MonitorMeters, HubTakesWholeBurstsAndDropsWrongSizes)
     EXPECT_EQ(senders.front(), QHostAddress("127.38.8.1").toIPv4Address());
 
     // Quiet for a few batch periods, then one more packet.
-    QTest::qWait(5 * tcMeterHub::kBatchMs);
+    QTest::qWait(5 * MeterHub::kBatchMs);
     out.writeDatagram(reinterpret_cast<const char *>(good.data()), qint64(good.size()), to, hub.port());
     EXPECT_TRUE(montest::waitUntil([&] { return senders.size() == kBurst + 1; }, 5000));
 }
 
 TEST(MonitorMetrics, TextParsesBackStrictly)
 {
-    tcDeviceSnapshot odd = device("Q\"x\\y", true);
+    DeviceSnapshot odd = device("Q\"x\\y", true);
     odd.address = "line\nfeed";
-    const std::vector<tcDeviceSnapshot> fleet = {device("Studio1", true), device("FM2", false), odd};
+    const std::vector<DeviceSnapshot> fleet = {device("Studio1", true), device("FM2", false), odd};
     const QByteArray text = metricsText(fleet);
     const Parsed p = parseStrict(text);
     ASSERT_EQ(p.error, "") << text.toStdString();

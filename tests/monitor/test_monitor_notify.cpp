@@ -13,14 +13,20 @@
 
 #include <gtest/gtest.h>
 
+using rn38::AlarmEvent;
+using rn38::AlarmKind;
+using rn38::monSetLogQuiet;
+using rn38::Notifier;
+using rn38::NotifyConfig;
+
 namespace {
 
-tcAlarmEvent event(bool raised)
+AlarmEvent event(bool raised)
 {
-    tcAlarmEvent e;
+    AlarmEvent e;
     e.device = "Studio1";
     e.address = "127.0.0.9";
-    e.kind = tcAlarmKind::Silence;
+    e.kind = AlarmKind::Silence;
     e.raised = raised;
     e.at = QDateTime::fromString("2026-12-01T06:00:00.250Z", Qt::ISODateWithMs);
     e.detail = "both outputs below -50 dBFS for 10 s";
@@ -78,13 +84,13 @@ TEST(MonitorNotify, CommandRunsWithoutShellWithDetailsInEnvironment)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("env.txt");
-    tcNotifyConfig c;
+    NotifyConfig c;
     c.command = {"/bin/sh", "-c",
                  "printf '%s|%s|%s|%s|%s' \"$RN38_DEVICE\" \"$RN38_ALARM\" \"$RN38_STATE\" "
                  "\"$RN38_TIME\" \"$RN38_ADDRESS\" > \"$1\"",
                  "sh", out};
-    tcNotifier n(c);
-    QSignalSpy done(&n, &tcNotifier::sig_command_finished);
+    Notifier n(c);
+    QSignalSpy done(&n, &Notifier::sig_command_finished);
     n.alarmChanged(event(true));
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(done.first().first().toInt(), 0);
@@ -94,10 +100,10 @@ TEST(MonitorNotify, CommandRunsWithoutShellWithDetailsInEnvironment)
 
     // An argument full of shell syntax reaches the program as one plain argument.
     const QString odd = dir.filePath("x;y $(id) `z` >w");
-    tcNotifyConfig t;
+    NotifyConfig t;
     t.command = {"/usr/bin/touch", odd};
-    tcNotifier n2(t);
-    QSignalSpy done2(&n2, &tcNotifier::sig_command_finished);
+    Notifier n2(t);
+    QSignalSpy done2(&n2, &Notifier::sig_command_finished);
     n2.alarmChanged(event(false));
     ASSERT_TRUE(done2.wait(10000));
     EXPECT_TRUE(QFile::exists(odd));
@@ -107,10 +113,10 @@ TEST(MonitorNotify, CommandRunsWithoutShellWithDetailsInEnvironment)
 TEST(MonitorNotify, WebhookRetriesAfterFailure)
 {
     HookServer hook({500, 503});
-    tcNotifyConfig c;
+    NotifyConfig c;
     c.webhook = hook.url();
     c.webhookRetries = 3;
-    tcNotifier n(c);
+    Notifier n(c);
     n.setFirstRetryMs(20);
     monSetLogQuiet(true);
     n.alarmChanged(event(true)); // returns at once; the POST runs in the event loop
@@ -128,10 +134,10 @@ TEST(MonitorNotify, WebhookRetriesAfterFailure)
 
 TEST(MonitorNotify, WebhookGivesUpAfterItsRetries)
 {
-    tcNotifyConfig c;
+    NotifyConfig c;
     c.webhook = QStringLiteral("http://127.0.0.1:%1/hook").arg(montest::freePort()); // nobody listens
     c.webhookRetries = 2;
-    tcNotifier n(c);
+    Notifier n(c);
     n.setFirstRetryMs(20);
     monSetLogQuiet(true);
     n.alarmChanged(event(true));
