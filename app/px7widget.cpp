@@ -10,6 +10,7 @@
 #include "model/tcparammap.h"
 #include "store/tcquicksave.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 PX7Widget::PX7Widget(const QString &startDir) : tcApWidget(startDir)
@@ -184,7 +185,25 @@ void PX7Widget::slot_fppasswd_dlg()
     g.setBool(GID_LOCKED, dlg.locked, ORIGIN_USER);
 }
 
-void PX7Widget::quickSave() { quickSaveStore().save(paramMap()); }
+void PX7Widget::quickSave()
+{
+    if (quickSaveStore().save(paramMap()))
+        return;
+    const QString path = quickSaveStore().path();
+    qCWarning(lcApp, "quick-save file %s not written", qPrintable(path));
+    // The box opens from the event loop, not inside the button's mouse handler.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (isShutDown())
+                return;
+            rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Quick Save"),
+                              QStringLiteral("The quick-save copy could not be written to %1.\n"
+                                             "It is kept in memory until the program ends.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        },
+        Qt::QueuedConnection);
+}
 
 void PX7Widget::quickCompare() { quickSaveStore().toggle(paramMap()); }
 

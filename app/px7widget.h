@@ -27,7 +27,8 @@ public:
     // Reports of the last skin load.
     const QStringList &skinReports() const { return m_skinReports; }
 
-    // tcBenchWindow
+    // tcBenchWindow. A quick-save copy that cannot be written to disk is reported in
+    // a warning box once back in the event loop; the slot works on in memory.
     void quickSave() override;
     void quickCompare() override;
 

@@ -157,8 +157,30 @@ void saveLiveToFavorites(CPresetsDlg *dlg, QWidget *parent, const QString &dir)
     const std::optional<QString> path = presetFilePath(dir, ask.name);
     if (path && !presetdlg::confirmFileOverwrite(parent, *path))
         return;
-    dlg->favorites().savePreset(dir, ask.name, *ctx.live);
+    const bool saved = dlg->favorites().savePreset(dir, ask.name, *ctx.live).has_value();
     dlg->fileList()->populate(dir);
+    // The write replaces a file whole or not at all: a favourite of that name is as it was.
+    if (!saved)
+        warn(parent, QStringLiteral("Save preset"),
+             QStringLiteral("The favorite \"%1\" could not be written to %2.")
+                 .arg(ask.name, QDir::toNativeSeparators(path.value_or(dir))));
+}
+
+// Writes the clipboard's presets into the favourites folder `dir`, shows the folder in
+// the file list and says how many could not be written.
+void pasteToFolder(CPresetsDlg *dlg, QWidget *parent, const QString &dir, const tcPresetClipboard &clip)
+{
+    const int written = dlg->favorites().pasteIntoFolder(dir, clip);
+    dlg->fileList()->populate(dir);
+    if (written == clip.count())
+        return;
+    const QString where = QDir::toNativeSeparators(dir);
+    const int failed = clip.count() - written;
+    const QString text =
+        clip.count() == 1
+            ? QStringLiteral("The preset \"%1\" could not be written to %2.").arg(clip.at(0).entry.displayName(), where)
+            : QStringLiteral("%1 of %2 presets could not be written to %3.").arg(failed).arg(clip.count()).arg(where);
+    warn(parent, QStringLiteral("Copy Files"), text);
 }
 
 // The selected folder below the root, or null after telling the user under `title` that
@@ -733,8 +755,7 @@ void tcPDlgFavFoldersBox::slot_paste(const tcPresetClipboard &clip)
     const QString dir = selectedDir();
     if (dir.isEmpty())
         return;
-    m_dlg->favorites().pasteIntoFolder(dir, clip);
-    m_dlg->fileList()->populate(dir);
+    pasteToFolder(m_dlg, this, dir, clip);
 }
 
 void tcPDlgFavFoldersBox::slot_new_folder()
@@ -956,8 +977,7 @@ void tcPDlgFavFilesBox::slot_paste(const tcPresetClipboard &clip)
         refuseProtectedPaste(this);
         return;
     }
-    m_dlg->favorites().pasteIntoFolder(m_dir, clip);
-    populate(m_dir);
+    pasteToFolder(m_dlg, this, m_dir, clip);
 }
 
 void tcPDlgFavFilesBox::slot_copy(tcPresetClipboard &clip)

@@ -20,10 +20,12 @@
 #include "model/tcparammap.h"
 #include "store/tcfavorites.h"
 #include "store/tcpresettable.h"
+#include "store/tcquicksave.h"
 
 #include "../common/testfiles.h"
 #include "tests/app/paneltest.h"
 #include "tests/common/simprocess.h"
+#include "tests/common/smalldisk.h"
 
 #include <QDir>
 #include <QAction>
@@ -543,6 +545,59 @@ TEST(AppMenu, FrontPanelPasswordFromTheMenuAndTheSystemPage)
     waitFor([&] { return log.seen.size() >= 2; }, 2000);
     EXPECT_EQ(log.seen,
               (QStringList{"Front Panel Password|You must be online.", "Front Panel Password|You must be online."}));
+    window.close();
+}
+
+// STORE onto a full disk: a warning naming the file, the earlier copy on disk as it
+// was, and COMPARE still flips to the values stored in memory.
+TEST(AppQuickSave, AFullDiskIsReportedAndTheSlotWorksOnInMemory)
+{
+    QTemporaryDir dir;
+    const QString presets = dir.filePath(QStringLiteral("presets"));
+    ASSERT_TRUE(QDir().mkpath(presets));
+    testfiles::SmallDisk small(presets, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    const QString file = QDir(presets).filePath(QLatin1String(tcQuickSave::kFileName));
+    ASSERT_TRUE(tcQuickSave(presets).save(tcParamMap()));
+    auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    PX7Widget window(dir.path());
+    window.show();
+    ASSERT_TRUE(small.fill());
+    tcGuiObject *store = window.bench()->find_object("QSAVE");
+    tcGuiObject *compare = window.bench()->find_object("COMPARE");
+    ASSERT_TRUE(store && compare);
+    tcParamMap &map = window.paramMap();
+    // A value other than the one in the earlier copy on disk.
+    const int32_t other = map.getRaw(3003, 0);
+    const int32_t stored = other < map.getRawMax(3003, 0) ? other + 1 : other - 1;
+    map.setRaw(3003, 0, stored, ORIGIN_USER);
+
+    QString shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    answerNextDialog<QMessageBox>([&](QMessageBox *box) {
+        shown = box->windowTitle() + QLatin1Char('|') + box->text();
+        icon = box->icon();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, store));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringLiteral("Quick Save|The quick-save copy could not be written to %1.\n"
+                                    "It is kept in memory until the program ends.")
+                         .arg(file));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(bytes(), before);
+
+    map.setRaw(3003, 0, other, ORIGIN_USER);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, compare));
+    EXPECT_EQ(map.getRaw(3003, 0), stored);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(window, compare));
+    EXPECT_EQ(map.getRaw(3003, 0), other);
     window.close();
 }
 

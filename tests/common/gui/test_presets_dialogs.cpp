@@ -560,6 +560,56 @@ TEST_F(Favs, BuildOntoAFullDiskSaysSoAndKeepsTheOldPackage)
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "Mine.pkg"}));
 }
 
+TEST_F(Favs, SaveAndPasteOntoAFullDiskSayWhatWasNotWrittenAndKeepTheOldFavorite)
+{
+    const QString disk = root + "/Disk";
+    ASSERT_TRUE(QDir().mkpath(disk));
+    testfiles::SmallDisk small(disk, 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.why();
+    const QString keep = disk + "/Keep.rn38";
+    tcPresetEntry e;
+    e.setName("Keep");
+    ASSERT_TRUE(writePresetFile(e, live, keep));
+    auto bytes = [&] {
+        QFile f(keep);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_TRUE(small.fill());
+    bump(live, PID_PEQ_1_LIFT, 0);
+
+    CPresetsDlg dlg(false, ctx);
+    selectFolder(dlg, disk);
+    Boxes boxes; // Yes: replace the favourite of that name
+    auto prev = presetdlg::setExecHook([&](QDialog &d) {
+        auto &save = dynamic_cast<tcPresetSaveDlg &>(d);
+        save.nameEdit()->setText("Keep");
+        QTest::mouseClick(save.okButton(), Qt::LeftButton);
+        return save.result();
+    });
+    dlg.folderList()->command("Save")->trigger();
+    presetdlg::setExecHook(prev);
+    ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(boxes.shown[1].title + "/" + boxes.shown[1].text,
+              "Save preset/The favorite \"Keep\" could not be written to " + keep + ".");
+    EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Warning);
+
+    // Pasting one preset names it; pasting several counts them.
+    tcPresetEntry fresh;
+    fresh.setName("Fresh");
+    dlg.copyClip().add(e, live);
+    boxes.shown.clear();
+    dlg.fileList()->slot_paste(dlg.copyClip());
+    dlg.copyClip().add(fresh, live);
+    dlg.folderList()->slot_paste(dlg.copyClip());
+    EXPECT_EQ(boxes.texts(), (QStringList{"Copy Files/The preset \"Keep\" could not be written to " + disk + ".",
+                                          "Copy Files/2 of 2 presets could not be written to " + disk + "."}));
+
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{".filler", "Keep.rn38"}));
+}
+
 TEST_F(Favs, BuildAndInstallThroughTheFolderList)
 {
     Boxes boxes;
