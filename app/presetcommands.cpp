@@ -46,12 +46,24 @@ void tcApWidget::createPresetState()
     m_presetState = std::make_unique<tcPresetState>();
     tcPresetLinkAccess link;
     link.sender = [this] { return sender(); };
-    link.isUp = [this] { return m_link && m_link->isConnected(); };
-    link.busy = [](bool on) {
-        if (on)
+    // Once the window is closing no transfer starts or keeps waiting.
+    link.isUp = [this] { return !m_closeAfterWait && m_link && m_link->isConnected(); };
+    link.busy = [this](bool on) {
+        if (on) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+        // A close that came during the wait is made again from the queue, once the
+        // transfer and its caller have returned.
+        if (m_closeAfterWait)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_shutDown)
+                        close();
+                },
+                Qt::QueuedConnection);
     };
     m_presetState->grabber = std::make_unique<tcPresetGrabber>(link, true);
     m_presetState->pusher = std::make_unique<tcPresetGrabber>(link, false);
@@ -62,6 +74,13 @@ void tcApWidget::destroyPresetState()
     if (m_presetState)
         delete m_presetState->takeWindow.data();
     m_presetState.reset();
+}
+
+bool tcApWidget::presetTransferWaiting() const
+{
+    return m_presetState
+           && ((m_presetState->grabber && m_presetState->grabber->waiting())
+               || (m_presetState->pusher && m_presetState->pusher->waiting()));
 }
 
 void tcApWidget::presetLinkDown()
@@ -155,8 +174,8 @@ void tcApWidget::slot_diff_current()
     auto fetched = std::make_unique<tcParamMap>();
     tcPresetGrabber &g = *m_presetState->grabber;
     const bool fetchedOk = g.grab_preset(uint8_t(active), fetched.get()) == 0 && g.lastWaitAnswered();
-    if (m_shutDown)
-        return; // the window closed while the preset was fetched
+    if (m_shutDown || m_closeAfterWait)
+        return; // the window closed, or is closing, while the preset was fetched
     if (!fetchedOk) {
         rn38::showMessage(this, QMessageBox::Warning, QStringLiteral("Error"),
                           QStringLiteral("Couldn't retrieve the RN38 preset."));

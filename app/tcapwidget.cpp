@@ -885,6 +885,15 @@ void tcApWidget::slot_netsrvr_dlg()
 
 void tcApWidget::closeEvent(QCloseEvent *e)
 {
+    // A fetch or store waiting for the processor runs an event loop further down the
+    // stack, on the grabber, the models and perhaps a dialog that the shutdown frees:
+    // the wait ends now, and the close is made again once it has returned.
+    if (!m_shutDown && presetTransferWaiting()) {
+        m_closeAfterWait = true;
+        presetLinkDown();
+        e->ignore();
+        return;
+    }
     shutdown();
     tcZUZadWidget::closeEvent(e);
     m_bench = nullptr;

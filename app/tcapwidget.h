@@ -267,6 +267,8 @@ private:
     struct tcPresetState;
     void createPresetState();
     void destroyPresetState();
+    // True while a fetch or store waits for the processor's answer.
+    bool presetTransferWaiting() const;
     // The link went down: transfers waiting on the grabber or pusher end.
     void presetLinkDown();
     // A link that got past Trying is gone: its preset table is zeroed (and
@@ -349,5 +351,8 @@ private:
     tcFileDownloader *m_downloader = nullptr;
 
     bool m_shutDown = false;
+    // The window was closed while a preset transfer waited: the transfer ended, and
+    // the close is made again once it has returned.
+    bool m_closeAfterWait = false;
     bool m_settingsUnsavedShown = false;
 };

@@ -52,6 +52,7 @@ void tcPresetGrabber::waitForDone()
 
 void tcPresetGrabber::sendAndWait(uint8_t index, bool keepIndex, const std::function<void(tcMsgSender *)> &send)
 {
+    ++m_running;
     m_index.store(index, std::memory_order_release);
     m_done.store(0, std::memory_order_release);
     m_abort.store(false, std::memory_order_release);
@@ -67,6 +68,7 @@ void tcPresetGrabber::sendAndWait(uint8_t index, bool keepIndex, const std::func
         m_index.store(kIdle, std::memory_order_release);
     if (m_link.busy)
         m_link.busy(false);
+    --m_running;
 }
 
 int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)

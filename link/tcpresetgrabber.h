@@ -52,6 +52,9 @@ public:
 
     // True when the last wait ended by its answer (not by a drop, abort or time-out).
     bool lastWaitAnswered() const { return m_answered; }
+    // True from the start of a grab or push until after its last busy call (GUI thread):
+    // meanwhile this engine and its caller are on the stack under the wait's event loop.
+    bool waiting() const { return m_running > 0; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     // Receive side. Thread safe.
@@ -78,6 +81,7 @@ private:
     std::atomic<uint8_t> m_index{kIdle};
     std::atomic<bool> m_abort{false};
     bool m_answered = false;
+    int m_running = 0; // sendAndWait calls on the stack (GUI thread)
     int m_timeoutMs = kDefaultTimeoutMs;
 };
 

@@ -1,10 +1,13 @@
 // The main window's preset commands against rn38-sim: package autoload at start, Save,
-// Take, and the difference with the current settings ("match" or the marked rows).
+// Take, the difference with the current settings ("match" or the marked rows), and a
+// close while a fetch or a store waits for the processor.
 #include "app/px7widget.h"
 #include "common/tcinifile.h"
+#include "common/gui/cpresetsdlg.h"
 #include "common/gui/msgbox.h"
 #include "common/gui/tcpresetdialogs.h"
 #include "common/gui/tcpresetviewdlgs.h"
+#include "link/tcpresetgrabber.h"
 #include "model/tcglobalmap.h"
 #include "model/tcparammap.h"
 #include "store/presetfile.h"
@@ -15,15 +18,23 @@
 #include "tests/common/simprocess.h"
 #include "tests/common/gui/presettest.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -219,4 +230,100 @@ TEST_F(Window, DifferenceWithCurrentSettingsMatchesOrMarksTheChangedRow)
     presetdlg::setExecHook(prev);
     EXPECT_EQ(header, "Current|Active Preset");
     EXPECT_EQ(marked, QStringList{QString::fromStdString(live.getName(single, 0)) + "|-"});
+}
+
+// The window is closed while a preset fetch or store waits for a processor that has
+// hung (by its close button, by close() as --quit-after does, or by "Exit"):
+// the wait ends at once, the command that waited returns to a window that is still whole
+// and shows nothing, and the window then closes as it would have.
+TEST_F(Window, ClosingWhileAPresetTransferWaitsEndsItAndThenCloses)
+{
+    using Step = std::function<void(Window &)>;
+    const Step closeWindow = [](Window &t) { t.window->close(); };
+    const Step exitMenu = [](Window &t) { t.window->action(tcApWidget::ActExit)->trigger(); };
+    // As the window manager's close button: the close event reaches the window's handle.
+    const Step closeButton = [](Window &t) {
+        QCloseEvent e;
+        QCoreApplication::sendEvent(t.window->windowHandle(), &e);
+    };
+    int copied = -1;
+    // The presets window's command `run`, answered in place of the user.
+    const auto inPresetsWindow = [](const std::function<void(CPresetsDlg &)> &run) {
+        return [run](Window &t) {
+            auto prev = presetdlg::setExecHook([&](QDialog &d) {
+                run(dynamic_cast<CPresetsDlg &>(d));
+                return int(QDialog::Rejected);
+            });
+            t.window->slot_preset_dlg();
+            presetdlg::setExecHook(prev);
+        };
+    };
+    const Step diff = [](Window &t) {
+        ASSERT_TRUE(t.window->presetTable().row(0).isOccupied());
+        t.window->globalMap().setInt(GID_ACT_PRST, 0, ORIGIN_PROCESSOR);
+        t.window->slot_diff_current();
+    };
+    const Step copy = inPresetsWindow([&](CPresetsDlg &dlg) {
+        dlg.arcList()->selectPresets({0, 1});
+        dlg.arcList()->slot_copy(dlg.copyClip());
+        copied = dlg.copyClip().count();
+    });
+    const Step paste = inPresetsWindow([](CPresetsDlg &dlg) {
+        const tcPresetTable &table = *dlg.context().table;
+        const int to = table.firstUnlockedRow().value_or(-1);
+        ASSERT_GE(to, 0);
+        dlg.copyClip().add(table.row(0), *dlg.context().live);
+        dlg.copyClip().add(table.row(1), *dlg.context().live);
+        dlg.arcList()->selectPresets({to});
+        dlg.arcList()->slot_paste(dlg.copyClip());
+    });
+    const struct
+    {
+        const char *name;
+        Step transfer;
+        Step close;
+    } cases[] = {
+        {"difference with current settings, close", diff, closeWindow},
+        {"difference with current settings, Exit", diff, exitMenu},
+        {"difference with current settings, close button", diff, closeButton},
+        {"presets window copy, close", copy, closeWindow},
+        {"presets window paste, close", paste, closeWindow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(true);
+        start();
+        ASSERT_TRUE(online());
+        boxes.shown.clear();
+        copied = -1;
+        ASSERT_EQ(::kill(sim->pid(), SIGSTOP), 0);
+        // The busy cursor shows while a transfer waits: the close comes then.
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QApplication::overrideCursor() && !closed) {
+                closed = true;
+                c.close(*this);
+            }
+        });
+        closer.start();
+        QElapsedTimer clock;
+        clock.start();
+        c.transfer(*this);
+        closer.stop();
+        ::kill(sim->pid(), SIGCONT);
+        EXPECT_TRUE(closed);
+        // Ended by the close, not by the time-out of an unanswered wait.
+        EXPECT_LT(clock.elapsed(), tcPresetGrabber::kDefaultTimeoutMs);
+        EXPECT_FALSE(window->isShutDown()) << "the close waits until the command has returned";
+        EXPECT_TRUE(waitFor([&] { return window->isShutDown(); }));
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join("|").toStdString();
+        EXPECT_LE(copied, 0) << "a copy keeps nothing from a fetch cut short";
+        window.reset();
+        EXPECT_TRUE(sim->stop());
+        sim.reset();
+    }
 }
