@@ -1,5 +1,6 @@
 // rn38: the RN38 remote front panel.
 #include "common/atomicfile.h"
+#include "common/termsignals.h"
 #include "app/px7widget.h"
 #include "app/tcsplash.h"
 #include "gui/archive/skinarchive.h"
@@ -122,6 +123,15 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Resources/tavrel_vee.png")));
 
+    // SIGTERM and SIGINT (a logout, a service manager, Ctrl+C) close the window as its
+    // close button does: a transfer that waits ends first and the settings are saved.
+    // A signal that comes before the event loop runs closes the window at once instead.
+    bool terminate = false;
+    rn38::onTerminationSignal(*app, [&terminate] {
+        terminate = true;
+        QApplication::closeAllWindows();
+    });
+
     auto splashPixmap = std::make_unique<QPixmap>(QStringLiteral(":/Resources/splash.bmp"));
     auto splash = std::make_unique<tcSplash>(*splashPixmap);
     splash->show();
@@ -153,7 +163,11 @@ int main(int argc, char **argv)
         });
     }
 
-    const int rc = QApplication::exec();
+    int rc = 0;
+    if (terminate)
+        window->close(); // without an event loop no last-window quit would come
+    else
+        rc = QApplication::exec();
     window.reset();
     splashPixmap.reset();
     app.reset();
