@@ -165,6 +165,9 @@ void tcApWidget::slot_diff_current()
     const QString title = QStringLiteral("Difference with current settings");
     if (!m_presetState || !m_presetState->grabber || !requireOnline(title))
         return;
+    // Asked again while a fetch waits (the menu stays live meanwhile): the first one answers.
+    if (presetTransferWaiting())
+        return;
     const int active = m_globals->getInt(GID_ACT_PRST);
     const tcPresetEntry row = m_presets->row(active);
     if (active < 0 || active >= tcPresetTable::kRows || !row.isOccupied()) {

@@ -73,7 +73,7 @@ void tcPresetGrabber::sendAndWait(uint8_t index, bool keepIndex, const std::func
 
 int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)
 {
-    if (index == kIdle)
+    if (index == kIdle || waiting())
         return -1;
     qCDebug(lcStore, "tcPresetGrabber::grab_preset %d", int(index));
     sendAndWait(index, false, [index](tcMsgSender *s) { sendPresetFetch(s, index); });
@@ -84,7 +84,7 @@ int tcPresetGrabber::grab_preset(uint8_t index, tcParamMap *dest)
 
 int tcPresetGrabber::push_preset(uint8_t index, const tcParamMap &map, const tcPresetEntry &entry)
 {
-    if (index == kIdle)
+    if (index == kIdle || waiting())
         return -1;
     qCDebug(lcStore, "tcPresetGrabber::push_preset %d", int(index));
     sendAndWait(index, true, [&](tcMsgSender *s) {

@@ -42,12 +42,15 @@ public:
 
     // Sends PRESET_FETCH and processes events until the last part has arrived, the
     // connection drops, abort() is called or the time-out passes; then copies the whole
-    // scratch map into `dest` when given. -1 for index 255, else 0 (also when cut short:
-    // the scratch map then holds what arrived).
+    // scratch map into `dest` when given. -1 for index 255, and while another grab or push
+    // of this engine waits further down the stack (nothing is sent: its answer would end
+    // that wait with this one's values); else 0 (also when cut short: the scratch map
+    // then holds what arrived).
     int grab_preset(uint8_t index, tcParamMap *dest);
     // Sends `map` as PARAM_VALUES into slot `index`, then `entry` as one PRESET_ENTRIES
     // record, and waits as above for the processor's PRESET_ENTRIES for that index.
-    // -1 for index 255, else 0. The index stays set afterwards.
+    // -1 for index 255 or while this engine waits already, else 0. The index stays set
+    // afterwards.
     int push_preset(uint8_t index, const tcParamMap &map, const tcPresetEntry &entry);
 
     // True when the last wait ended by its answer (not by a drop, abort or time-out).

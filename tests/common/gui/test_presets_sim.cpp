@@ -360,6 +360,35 @@ TEST_F(Sim, DeleteRenameAndLockRules)
     ASSERT_TRUE(Rig::until([&] { return rig->table.row(0).lock == 2; }));
 }
 
+// A second fetch or store asked while one waits (the window stays live meanwhile) sends
+// nothing and fails at once: the waiting one ends with its own preset's values.
+TEST_F(Sim, ASecondTransferWhileOneWaitsIsRefused)
+{
+    int nestedGrab = 0, nestedPush = 0;
+    tcParamMap other;
+    QTimer::singleShot(0, [&] {
+        nestedGrab = rig->grabber->grab_preset(1, &other);
+        nestedPush = rig->grabber->push_preset(1, other, rig->table.row(1));
+    });
+    tcParamMap got;
+    EXPECT_EQ(rig->grabber->grab_preset(0, &got), 0);
+    EXPECT_TRUE(rig->grabber->lastWaitAnswered());
+    EXPECT_EQ(nestedGrab, -1);
+    EXPECT_EQ(nestedPush, -1);
+    EXPECT_FALSE(rig->grabber->waiting());
+
+    // Preset 1 differs from preset 0 on the processor: what arrived is slot 0's.
+    tcParamMap second;
+    ASSERT_EQ(rig->grabber->grab_preset(1, &second), 0);
+    ASSERT_TRUE(rig->grabber->lastWaitAnswered());
+    uint32_t crcGot = 0, crcSecond = 0;
+    uint16_t count = 0;
+    computeSettingsCrc(got, crcGot, count);
+    computeSettingsCrc(second, crcSecond, count);
+    EXPECT_EQ(crcGot, rig->table.row(0).settingsCrc);
+    EXPECT_NE(crcSecond, crcGot);
+}
+
 TEST_F(Sim, AnAbortOrADroppedLinkEndsAWaitingFetch)
 {
     // The simulator never answers a fetch of slot 200: only the abort or the drop ends
