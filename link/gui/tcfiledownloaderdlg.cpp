@@ -43,7 +43,9 @@ bool tcFileDownloaderDlg::confirmImage(QWidget *parent, const QString &path)
     const QString text = h.signature + QStringLiteral("\nAP Version: ") + h.apVersion
                          + QStringLiteral("\nDSP Version: ") + h.dspVersion + QStringLiteral("\nBuild Date: ")
                          + h.buildDate;
-    return QMessageBox::question(parent, QStringLiteral("Verify Download"), text, QMessageBox::Yes | QMessageBox::No)
+    // Yes rewrites the processor's firmware: Enter alone answers No.
+    return QMessageBox::question(parent, QStringLiteral("Verify Download"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
            == QMessageBox::Yes;
 }
 

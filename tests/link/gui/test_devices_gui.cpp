@@ -65,6 +65,8 @@ void answerNextBox(BoxSeen &seen, QMessageBox::StandardButton press, QWidget *ex
             seen = {box->windowTitle(), box->text(), true};
             if (press == QMessageBox::Escape)
                 QTest::keyClick(box, Qt::Key_Escape);
+            else if (press == QMessageBox::NoButton) // Enter: the box's default button
+                QTest::keyClick(box, Qt::Key_Return);
             else
                 box->button(press)->click();
         },
@@ -340,6 +342,9 @@ TEST(DownloaderDlg, ConfirmImageBoxes)
         {"TAVREL RN38 UPGRADE\nAPVER:1.4\nBUILD:Jan 2 2026\nENDHEADER\n", QMessageBox::Yes, true, "Verify Download",
          "TAVREL RN38 UPGRADE\nAP Version: 1.4\nDSP Version: ???\nBuild Date: Jan 2 2026"},
         {"TAVREL RN38 UPGRADE\nENDHEADER\n", QMessageBox::No, false, "Verify Download",
+         "TAVREL RN38 UPGRADE\nAP Version: ???\nDSP Version: ???\nBuild Date: ???"},
+        // Enter alone never starts rewriting the processor's firmware.
+        {"TAVREL RN38 UPGRADE\nENDHEADER\n", QMessageBox::NoButton, false, "Verify Download",
          "TAVREL RN38 UPGRADE\nAP Version: ???\nDSP Version: ???\nBuild Date: ???"},
         {"TAVREL RN38 UPGRADE\nAPVER:1\n", QMessageBox::Ok, false, "Error", "This does not appear to be an RN38 file."},
         {"TAVREL RN20 UPGRADE\nENDHEADER\n", QMessageBox::Ok, false, "Error",
