@@ -170,7 +170,7 @@ const std::vector<OptSpec> &globalSpecs()
          "                         file and folder arguments stay relative to the current folder."},
         {"device", "NAME", "Processor by its device name in maps/ (default: the program's current device)."},
         {"host", "ADDR", "Processor by its IPv4 address or host name (looked up, IPv4) instead of a device name."},
-        {"port", "N", "Control port (default 55889)."},
+        {"port", "N", "Control port (default: DEVICE/port of PX7QT.ini, else 55889)."},
         {"json", "", "Print results as JSON."},
         {"timeout", "S", "Time limit of the whole command in seconds (default depends on the command)."},
         {"remember", "",
@@ -1825,6 +1825,11 @@ int runCtl(const QStringList &args)
         if (!ok || port == 0 || port > 65535)
             return usage(c, "--port must be 1..65535", QString());
         c.port = uint16_t(port);
+    } else {
+        // The program's own choice, as it reads it (a value out of range is left alone).
+        const int port = tcIniFile(c.path("PX7QT.ini")).getInt("DEVICE", "port", kControlPort);
+        if (port > 0 && port <= 65535)
+            c.port = uint16_t(port);
     }
     if (g.has("timeout")) {
         c.timeout = g.value("timeout").toDouble(&ok);

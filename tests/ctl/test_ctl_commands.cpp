@@ -183,6 +183,23 @@ TEST_F(CtlTest, StatusTakeAndActivePresetCheck)
     EXPECT_TRUE(r.err.contains("preset 50 is empty")) << r.err.toStdString();
 }
 
+// Without --port the control port is the one the program uses (PX7QT.ini DEVICE/port),
+// and --port still wins over it.
+TEST_F(CtlTest, ThePortComesFromTheProgramsSettingsUnlessGiven)
+{
+    ASSERT_TRUE(startSim());
+    {
+        tcIniFile ini(dir("PX7QT.ini"));
+        ini.setInt("DEVICE", "port", m_sim->port());
+        ASSERT_TRUE(ini.save());
+    }
+    CtlRun r = ctlRaw({"--workdir", dir(), "--timeout", "20", "--device", "Sim", "--json", "status"});
+    ASSERT_EQ(r.code, CTL_EXIT_OK) << r.err.toStdString();
+    EXPECT_EQ(r.json()["link"].toString(), "online");
+    r = ctlRaw({"--workdir", dir(), "--timeout", "3", "--port", "1", "--device", "Sim", "status"});
+    EXPECT_NE(r.code, CTL_EXIT_OK);
+}
+
 TEST_F(CtlTest, SetSnapsClampsAndReachesTheProcessor)
 {
     ASSERT_TRUE(startSim());
