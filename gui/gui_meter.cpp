@@ -163,7 +163,14 @@ void tcGuiMeter::prepare()
                 m_vertical ? scale_pos(atten, kSpanDb[s], m_bar_h) : m_bar_w - scale_pos(atten, kSpanDb[s], m_bar_w);
         }
     }
+    // The box covers the bars and lamps too: without a background image they may lie
+    // outside the default size, and a repaint of part of a bar must reach the meter.
     m_box = guiBox(m_x, m_y, m_w, m_h);
+    for (int ch = 0; ch < MAX_CHANNELS; ++ch) {
+        m_box |= bar_rect(ch);
+        if (m_lamp_image)
+            m_box |= lamp_rect(ch);
+    }
     layout_text(m_text_flags);
     layout_labels();
     m_ready = true;
@@ -234,6 +241,49 @@ void tcGuiMeter::paint_bar(QPainter &p, int ch) const
     }
 }
 
+QRect tcGuiMeter::changed_part(int ch, uint8_t la, uint8_t pa, uint8_t lb, uint8_t pb) const
+{
+    // An inactive channel draws neither its level nor its peak (paint_bar).
+    if (!m_active[ch])
+        return {};
+    const int length = m_vertical ? m_bar_h : m_bar_w;
+    int lo = length, hi = 0;
+    auto add = [&lo, &hi](int from, int to) {
+        if (from < to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    };
+    // The edge between the unlit and the lit part.
+    const int ea = std::clamp(int(table_pos(la)), 0, length);
+    const int eb = std::clamp(int(table_pos(lb)), 0, length);
+    add(std::min(ea, eb), std::max(ea, eb));
+    // The peak marker, where paint_bar draws it.
+    auto peak = [this](uint8_t v) -> std::pair<int, int> {
+        if (!has_peak() || v >= 255)
+            return {0, 0};
+        if (m_vertical) {
+            const int top = table_pos(v);
+            const int bottom = std::min(top + PEAK_THICKNESS, m_bar_h);
+            return top >= 0 && top < bottom ? std::pair{top, bottom} : std::pair{0, 0};
+        }
+        const int end = std::min(int(table_pos(v)), m_bar_w);
+        const int start = std::max(end - PEAK_THICKNESS, 0);
+        return start < end ? std::pair{start, end} : std::pair{0, 0};
+    };
+    const auto [a0, a1] = peak(pa);
+    const auto [b0, b1] = peak(pb);
+    if (a0 != b0 || a1 != b1) {
+        add(a0, a1);
+        add(b0, b1);
+    }
+    if (lo >= hi)
+        return {};
+    const QRect bar = bar_rect(ch);
+    return m_vertical ? QRect(bar.x(), bar.y() + lo, bar.width(), hi - lo)
+                      : QRect(bar.x() + lo, bar.y(), hi - lo, bar.height());
+}
+
 void tcGuiMeter::paint(QPainter &p)
 {
     if (!m_visible)
@@ -297,19 +347,17 @@ void tcGuiMeter::set_levels(std::span<const uint8_t> levels, std::span<const uin
     const int n = int(std::min({size_t(m_channels), levels.size(), peaks.size(), overs.size()}));
     const bool can_paint = m_visible && m_parent;
     for (int ch = 0; ch < n; ++ch) {
-        // Compare what is drawn: a change below one pixel repaints nothing.
-        const bool old_peak = has_peak() && m_peak[ch] < 255;
-        const bool new_peak = has_peak() && peaks[ch] < 255;
-        const bool bar_changed = table_pos(levels[ch]) != table_pos(m_level[ch]) || old_peak != new_peak
-                                 || (new_peak && table_pos(peaks[ch]) != table_pos(m_peak[ch]));
+        // Only the pixels that change: a change below one pixel repaints nothing, and a
+        // level that moves a few pixels repaints those rows, not the whole bar.
+        const QRect changed = changed_part(ch, m_level[ch], m_peak[ch], levels[ch], peaks[ch]);
         const bool over_changed = overs[ch] != m_over[ch];
         m_level[ch] = levels[ch];
         m_peak[ch] = peaks[ch];
         m_over[ch] = overs[ch];
         if (!can_paint)
             continue;
-        if (bar_changed)
-            guiUpdateSkinRect(m_parent, bar_rect(ch));
+        if (!changed.isEmpty())
+            guiUpdateSkinRect(m_parent, changed);
         if (m_clip && over_changed)
             guiUpdateSkinRect(m_parent, lamp_rect(ch));
     }

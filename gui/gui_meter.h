@@ -96,6 +96,10 @@ private:
     static int lit_frame(int style);
     bool has_peak() const { return m_style <= METER_VUFS60; }
     void paint_bar(QPainter &p, int channel) const;
+    // Skin pixels of a channel's bar that differ between showing level `la` with peak
+    // `pa` and level `lb` with peak `pb`: the rows (vertical) or columns (horizontal)
+    // from the first to the last that can differ; empty when none does.
+    QRect changed_part(int channel, uint8_t la, uint8_t pa, uint8_t lb, uint8_t pb) const;
     void layout_labels();
 
     std::array<std::array<int16_t, 256>, SPAN_COUNT> m_tables{};

@@ -230,43 +230,78 @@ TEST_F(MeterTest, LevelUpdatesRepaintOnlyChangedBarsAndLamps)
 {
     PaintSpy host;
     m_vu->set_parent_widget(&host);
+    m_horiz->set_parent_widget(&host);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     m_vu->show(true);
-    levels(m_vu, 100, 100);
+    m_horiz->show(true);
+    levels(m_vu, 200, 200);
+    levels(m_horiz, 200, 200);
     host.settle();
+    // What the window shows: the whole picture once, then only what each update asks
+    // to repaint, painted over it. After every step it must equal a whole repaint.
+    QImage screen = draw();
 
     struct Step
     {
         const char *what;
+        tcGuiMeter *meter;
         uint8_t l0, l1, p0, p1;
         bool o0, o1;
-        std::vector<QRect> expected;
+        // Repainted: nothing, a part of one bar, or exactly one lamp.
+        enum { None, BarPart, Lamp } expect;
+        int channel;
+        bool small = false; // a move of a few pixels: a few rows, not the bar
     };
     const Step steps[] = {
-        {"right level only", 100, 180, 255, 255, false, false, {m_vu->bar_rect(1)}},
-        {"nothing changed", 100, 180, 255, 255, false, false, {}},
-        {"left peak only", 100, 180, 240, 255, false, false, {m_vu->bar_rect(0)}},
-        {"left over only, clip on", 100, 180, 240, 255, true, false, {m_vu->lamp_rect(0)}},
-        {"both levels", 90, 170, 240, 255, true, false, {m_vu->bar_rect(0), m_vu->bar_rect(1)}},
+        {"right level up a little", m_vu, 200, 212, 255, 255, false, false, Step::BarPart, 1, true},
+        {"nothing changed", m_vu, 200, 212, 255, 255, false, false, Step::None, 0},
+        {"left peak appears", m_vu, 200, 212, 240, 255, false, false, Step::BarPart, 0},
+        {"left peak moves", m_vu, 200, 212, 230, 255, false, false, Step::BarPart, 0},
+        {"left level up to its peak", m_vu, 230, 212, 230, 255, false, false, Step::BarPart, 0},
+        {"left over only, clip on", m_vu, 230, 212, 230, 255, true, false, Step::Lamp, 0},
+        {"left peak goes, level falls", m_vu, 150, 212, 255, 255, true, false, Step::BarPart, 0},
+        {"right to full scale", m_vu, 150, 255, 255, 255, true, false, Step::BarPart, 1},
+        {"right to nothing", m_vu, 150, 0, 255, 255, true, false, Step::BarPart, 1},
+        {"horizontal level up", m_horiz, 240, 200, 255, 255, false, false, Step::BarPart, 0},
+        {"horizontal peak and level down", m_horiz, 240, 150, 255, 220, false, false, Step::BarPart, 1},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
-        levels(m_vu, s.l0, s.l1, s.p0, s.p1, s.o0, s.o1);
-        QRegion expected;
-        for (const QRect &r : s.expected)
-            expected += r;
-        const std::vector<QRegion> got = host.settle();
+        levels(s.meter, s.l0, s.l1, s.p0, s.p1, s.o0, s.o1);
         QRegion all;
-        for (const QRegion &r : got)
+        for (const QRegion &r : host.settle())
             all += r;
-        EXPECT_EQ(all, expected); // never the whole window
+        switch (s.expect) {
+        case Step::None: EXPECT_TRUE(all.isEmpty()); break;
+        case Step::Lamp: EXPECT_EQ(all, QRegion(s.meter->lamp_rect(s.channel))); break;
+        case Step::BarPart: {
+            const QRect bar = s.meter->bar_rect(s.channel);
+            EXPECT_FALSE(all.isEmpty());
+            EXPECT_TRUE(QRegion(bar).contains(all.boundingRect()));
+            // Never the whole window, and a small move not even the whole bar.
+            if (s.small)
+                EXPECT_LT(all.boundingRect().height(), bar.height() / 4);
+            break;
+        }
+        }
+        {
+            QPainter p(&screen);
+            for (const QRect &r : all) {
+                p.save();
+                p.setClipRect(r);
+                m_master->paint(p, r);
+                p.restore();
+            }
+        }
+        EXPECT_EQ(screen, draw()) << "a repaint left stale pixels";
     }
+    m_horiz->set_parent_widget(nullptr);
 
     // With clip off a lamp change alone repaints nothing.
     m_vu->set_style(tcGuiMeter::METER_VUFS30, false, 2);
     host.settle();
-    levels(m_vu, 90, 170, 240, 255, false, true);
+    levels(m_vu, 150, 0, 255, 255, true, true);
     EXPECT_TRUE(host.settle().empty());
 
     // A hidden meter asks for nothing but keeps the values it was given.
