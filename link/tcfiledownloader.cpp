@@ -1,7 +1,6 @@
 #include "tcfiledownloader.h"
 
 #include <algorithm>
-#include <vector>
 
 #include <QFile>
 
@@ -47,6 +46,7 @@ void tcFileDownloader::start()
     m_replyTicks = m_settings.replyTimeout;
     m_flashTicks = m_settings.flashTimeout;
 
+    m_image.clear();
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("File read failed"));
@@ -60,6 +60,14 @@ void tcFileDownloader::start()
         fail(m_size <= 0 ? QStringLiteral("File read failed") : QStringLiteral("File too large"));
         return;
     }
+    // One reading of exactly the measured size: a file that grows or shrinks while it is
+    // read is not an image to flash.
+    m_image = f.read(m_size + 1);
+    if (m_image.size() != m_size) {
+        m_image.clear();
+        fail(QStringLiteral("File read failed"));
+        return;
+    }
     m_blockCount = uint16_t(blocks);
     m_blockCountShared = m_blockCount;
     sendBlock();
@@ -67,20 +75,16 @@ void tcFileDownloader::start()
 
 void tcFileDownloader::sendBlock()
 {
-    QFile f(m_path);
     const qint64 want = std::min<qint64>(m_settings.blockSize, m_size - m_offset);
-    std::vector<uint8_t> buf(size_t(std::max<qint64>(want, 0)));
-    // The image must still be what was measured: a short read would send a truncated
-    // image that the processor then writes to flash.
-    if (want <= 0 || !f.open(QIODevice::ReadOnly) || !f.seek(m_offset)
-        || f.read(reinterpret_cast<char *>(buf.data()), want) != want) {
+    if (want <= 0 || m_offset + want > m_image.size()) {
         fail(QStringLiteral("File read failed"));
         return;
     }
+    const auto *data = reinterpret_cast<const uint8_t *>(m_image.constData()) + m_offset;
     m_offset += want;
     const uint16_t number = uint16_t(m_block + 1);
     m_block = number;
-    if (m_send && !m_send(number, m_blockCount, std::span<const uint8_t>(buf.data(), buf.size())))
+    if (m_send && !m_send(number, m_blockCount, std::span<const uint8_t>(data, size_t(want))))
         qCWarning(lcLinkDev) << "flash block" << number << "not sent";
 }
 

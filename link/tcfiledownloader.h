@@ -89,6 +89,9 @@ private:
     void setStatusText(const QString &text);
 
     QString m_path;
+    // The whole image as it was when the download started: every block comes from this
+    // one reading, so a file rewritten or replaced meanwhile cannot mix two images.
+    QByteArray m_image;
     Settings m_settings;
     SendFn m_send;
 

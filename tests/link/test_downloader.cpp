@@ -250,15 +250,25 @@ TEST(Downloader, FileProblemsFailAsReadErrors)
         ASSERT_EQ(r.results.size(), 1u);
         EXPECT_EQ(r.results[0].second, "Error: File read failed");
     }
-    {
+    for (const bool shrink : {true, false}) {
+        // Cut short or rewritten under the download: every block still comes from the
+        // image as it was at the start, never a truncated image or a mix of two files.
+        SCOPED_TRACE(shrink ? "shrinks" : "rewritten");
         Rig r(2 * 1024 + 5);
         r.dl->start();
         QFile f(r.path);
-        ASSERT_TRUE(f.resize(1024 + 100)); // shrinks under the download
+        if (shrink) {
+            ASSERT_TRUE(f.resize(1024 + 100));
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(QByteArray(3 * 1024, 'X')), 3 * 1024);
+            f.close();
+        }
         r.reply(1, 3, 0);
-        EXPECT_EQ(r.sent.size(), 1u); // no truncated block goes out
-        ASSERT_EQ(r.results.size(), 1u);
-        EXPECT_EQ(r.results[0].second, "Error: File read failed");
+        r.reply(2, 3, 0);
+        ASSERT_EQ(r.sent.size(), 3u);
+        EXPECT_EQ(r.sent[0].data + r.sent[1].data + r.sent[2].data, r.image);
+        EXPECT_TRUE(r.results.empty());
     }
     {
         Rig r(1024);
