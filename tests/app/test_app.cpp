@@ -380,16 +380,7 @@ TEST_F(App, KnobDragReachesTheProcessorOnBothChannelsUnderStereo)
     map.setBool(1000, 0, true, 1); // Stereo, as if the processor said so
     const int before = map.getRaw(3003, 0);
 
-    const QPoint c = centreOf(*window, knob);
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
-    for (int i = 1; i <= 3; ++i) {
-        QTRY_VERIFY(!window->move_throttle().isActive());
-        QMouseEvent move(QEvent::MouseMove, QPointF(c.x(), c.y() - 6 * i),
-                         window->mapToGlobal(QPointF(c.x(), c.y() - 6 * i)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &move);
-    }
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(c.x(), c.y() - 18));
+    ASSERT_TRUE(paneltest::dragUp(*window, knob));
 
     const int after = map.getRaw(3003, 0);
     EXPECT_GT(after, before);
@@ -1035,16 +1026,7 @@ TEST_F(App, OfflineEditsAreAskedAboutOnceAndKeepTheProcessorValuesByDefault)
         ASSERT_NE(knob, nullptr);
         tcParamMap &map = window->paramMap();
         const int before = map.getRaw(3003, 0);
-        const QPoint p = centreOf(*window, knob);
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, p);
-        for (int i = 1; i <= 3; ++i) {
-            QTRY_VERIFY(!window->move_throttle().isActive());
-            QMouseEvent move(QEvent::MouseMove, QPointF(p.x(), p.y() - 6 * i),
-                             window->mapToGlobal(QPointF(p.x(), p.y() - 6 * i)), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QCoreApplication::sendEvent(window.get(), &move);
-        }
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(p.x(), p.y() - 18));
+        ASSERT_TRUE(paneltest::dragUp(*window, knob));
         const int edited = map.getRaw(3003, 0);
         ASSERT_NE(edited, before);
 

@@ -98,18 +98,8 @@ protected:
         bench->selectBlock(6);
         auto *knob = dynamic_cast<tcGuiKnob *>(bench->find_object("FILT_HPF_KNOB"));
         ASSERT_NE(knob, nullptr);
-        const QPoint c = centreOf(*window, knob);
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, c);
-        for (int i = 1; i <= 3; ++i) {
-            QTRY_VERIFY(!window->move_throttle().isActive());
-            const QPointF at(c.x(), c.y() - 6 * i);
-            QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QCoreApplication::sendEvent(window.get(), &move);
-            // Slower than the idle time: only the held button keeps it one step.
-            QTest::qWait(300);
-        }
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(c.x(), c.y() - 18));
+        // Slower than the idle time: only the held button keeps it one step.
+        ASSERT_TRUE(paneltest::dragUp(*window, knob, 3, 300));
     }
 
     void undoKey() { QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier); }
