@@ -16,7 +16,14 @@
 tcComboPopup::tcComboPopup(tcGuiCombo *combo, QWidget *parent) : QWidget(parent, Qt::Popup), m_combo(combo)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const QFont &f = combo->m_dfont ? combo->m_dfont->font : combo->m_font;
+    // The list opens in widget pixels: at the panel's scale, so it matches the combo.
+    const auto *host = qobject_cast<const tcZUZadWidget *>(parent);
+    const qreal scale = host ? host->skin_scale() : 1.0;
+    QFont f = combo->m_dfont ? combo->m_dfont->font : combo->m_font;
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, qRound(f.pixelSize() * scale)));
+    else if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * scale);
     setFont(f);
     const int count = int(combo->m_items.size());
     m_rows = std::max(1, combo->m_rows);
@@ -24,8 +31,9 @@ tcComboPopup::tcComboPopup(tcGuiCombo *combo, QWidget *parent) : QWidget(parent,
         m_rows = std::max(3, m_rows);
     else
         m_rows = std::max(1, count);
-    m_row_h = QFontMetrics(f).height() + 2;
-    m_width = combo->m_w;
+    m_row_h = QFontMetrics(f).height() + qRound(2 * scale);
+    m_width = qRound(combo->m_w * scale);
+    m_rail_w = qRound(RAIL_W * scale);
     m_rail = count > m_rows;
     m_top = std::clamp(combo->m_selected - m_rows + 1, 0, max_top());
     resize(m_width, m_rows * m_row_h);
@@ -39,7 +47,7 @@ void tcComboPopup::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     const tcGuiListColors &c = m_combo->m_colors;
-    const int text_w = m_rail ? m_width - RAIL_W : m_width;
+    const int text_w = m_rail ? m_width - m_rail_w : m_width;
     p.fillRect(rect(), QColor::fromRgba(c.bg_list));
     for (int r = 0; r < m_rows; ++r) {
         const int i = m_top + r;
@@ -50,15 +58,16 @@ void tcComboPopup::paintEvent(QPaintEvent *)
         if (sel)
             p.fillRect(row, QColor::fromRgba(c.bg_select));
         p.setPen(QColor::fromRgba(sel ? c.fg_select : c.fg_list));
-        p.drawText(row.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(row.adjusted(m_rail_w / 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    m_combo->m_items[i]);
     }
     if (m_rail) {
-        const QRect rail(text_w, 0, RAIL_W, height());
+        const QRect rail(text_w, 0, m_rail_w, height());
         p.fillRect(rail, QColor::fromRgba(c.bg_rail));
         const int span = std::max(1, height() - m_row_h);
         const int thumb_y = max_top() ? m_top * span / max_top() : 0;
-        p.fillRect(QRect(text_w + 2, thumb_y, RAIL_W - 4, m_row_h), QColor::fromRgba(c.fg_list));
+        const int inset = std::max(1, m_rail_w / 6);
+        p.fillRect(QRect(text_w + inset, thumb_y, m_rail_w - 2 * inset, m_row_h), QColor::fromRgba(c.fg_list));
     }
 }
 
@@ -71,7 +80,7 @@ void tcComboPopup::mousePressEvent(QMouseEvent *e)
     }
     if (e->button() != Qt::LeftButton)
         return;
-    if (m_rail && pt.x() >= m_width - RAIL_W) {
+    if (m_rail && pt.x() >= m_width - m_rail_w) {
         m_rail_pressed = true;
         m_rail_y = pt.y();
         return;

@@ -47,6 +47,7 @@ private:
     int m_rows;
     int m_row_h;
     int m_width;
+    int m_rail_w; // RAIL_W at the panel's scale
     bool m_rail;
     int m_top = 0; // first row shown
     bool m_rail_pressed = false;

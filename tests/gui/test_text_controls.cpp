@@ -258,6 +258,32 @@ TEST(GuiCombo, DropOpensListAndSelectsRow)
     EXPECT_EQ(r.calls.just_values(), (std::vector<int>{2, 3}));
 }
 
+// The list opens at the panel's scale: twice as wide and its rows twice as tall at 200 %,
+// and a click lands on the row drawn there.
+TEST(GuiCombo, DropListFollowsThePanelScale)
+{
+    int rowAt100 = 0;
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ComboRig r(tcGuiCombo::DROP);
+        r.c->m_rows = 4;
+        r.w.set_skin_scale(scale);
+        r.w.resize(int(300 * scale), int(200 * scale));
+        r.w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.w));
+        QTest::mouseClick(&r.w, Qt::LeftButton, {}, r.down() * scale);
+        tcComboPopup *pop = r.c->popup();
+        ASSERT_NE(pop, nullptr);
+        EXPECT_EQ(pop->width(), qRound(100 * scale));
+        if (scale == 1.0)
+            rowAt100 = pop->row_height();
+        else
+            EXPECT_GE(pop->row_height(), 2 * rowAt100 - 2);
+        QTest::mouseClick(pop, Qt::LeftButton, {}, QPoint(10, pop->row_height() * 3 + 1));
+        EXPECT_EQ(r.c->selection(), 3);
+    }
+}
+
 TEST(GuiListbox, RailScrollsAndDoubleClickSelects)
 {
     tcZUZadWidget w;
